@@ -1,0 +1,111 @@
+// The director (stage manager): owns the view and the running scene and runs the frame loop.
+//
+// One frame (Director::drawFrame), in this order:
+//   1. tasks queued with runOnMainThread, in the order they were queued;
+//   2. actions of running nodes (in the order they were started);
+//   3. update(dt) of nodes that asked for it (priority, then order of the requests);
+//   4. functions scheduled at an interval;
+//   5. a pending scene change (replaceScene / replaceSceneFade called before this point);
+//   6. the fade transition's progress;
+//   7. drawing, if a renderer is attached;
+//   8. the autorelease pool is drained.
+// While the loop is stopped (stopAnimation) drawFrame does nothing at all.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vq/math.h"
+
+namespace vq {
+
+class EventDispatcher;
+class Node;
+class Renderer;
+class Scene;
+class View;
+
+class Director {
+public:
+    static Director& instance();
+
+    // --- View ---
+    View* view() const { return view_.get(); }
+    void setView(std::unique_ptr<View> view);
+    // The design size seen by the game (480 x 800 once the app set it).
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const;
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool displayStats() const { return displayStats_; }
+
+    // --- Scenes ---
+    void runWithScene(Scene* scene);
+    // Replaces the running scene at the next frame (step 5), at once.
+    void replaceScene(Scene* scene);
+    // Replaces the running scene through a fade to black lasting `seconds` in all: the old scene
+    // fades out over the first half, the new one fades in over the second. No touches reach the
+    // scenes while it runs. The old scene leaves the stage and is released when the fade ends.
+    void replaceSceneFade(Scene* scene, float seconds, Color3B color = Color3B::black());
+    Scene* runningScene() const { return running_; }
+    bool isInTransition() const;
+    // Current fade progress for drawing: the scene to draw and the black overlay's alpha.
+    float transitionOverlayAlpha() const;
+
+    // Asks the application to end; the platform's loop sees isEnding() and stops.
+    void end();
+    bool isEnding() const { return ending_; }
+
+    // --- Frame loop ---
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double animationInterval() const { return interval_; }
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+    // One frame with a time step of dt seconds (the platform passes animationInterval() on a
+    // fixed clock). Does nothing while the loop is stopped.
+    void drawFrame(float dt);
+    std::uint64_t totalFrames() const { return frames_; }
+    // Seconds of frame time since start (sum of the dt of the frames run).
+    double time() const { return time_; }
+
+    // Safe to call from any thread: fn runs on the main thread at the start of the next frame.
+    void runOnMainThread(std::function<void()> fn);
+
+    // The renderer that draws each frame (null: nothing is drawn, as in the headless driver).
+    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    Renderer* renderer() const { return renderer_; }
+
+    EventDispatcher& eventDispatcher();
+
+    // Tools observe scene changes: the transition hook when a change starts (seconds 0 for an
+    // immediate one), the scene hook when a scene becomes the running one (for a fade: at its end).
+    using TransitionHook = std::function<void(Scene* to, float seconds)>;
+    using SceneHook = std::function<void(Scene* scene)>;
+    void setTransitionHook(TransitionHook hook) { transitionHook_ = std::move(hook); }
+    void setSceneHook(SceneHook hook) { sceneHook_ = std::move(hook); }
+
+    // Drops the running scene, queued tasks and all state, for tests and tools that start over.
+    void reset();
+
+private:
+    Director();
+    ~Director();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<View> view_;
+    Scene* running_ = nullptr;
+    Renderer* renderer_ = nullptr;
+    TransitionHook transitionHook_;
+    SceneHook sceneHook_;
+    double interval_ = 1.0 / 60;
+    double time_ = 0;
+    std::uint64_t frames_ = 0;
+    bool animating_ = true;
+    bool ending_ = false;
+    bool displayStats_ = false;
+};
+
+}  // namespace vq

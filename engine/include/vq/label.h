@@ -1,0 +1,50 @@
+// A text label, drawn with a TrueType font (SDL_ttf). Its content size is the rendered text's.
+// The text is rasterised again only when text, font or size change, not every frame.
+#pragma once
+
+#include <string>
+
+#include "vq/base.h"
+#include "vq/node.h"
+
+namespace vq {
+
+class Texture;
+
+enum class TextAlign { Left, Center, Right };
+
+class Label : public Node {
+public:
+    // font: a .ttf file looked up through the search paths ("" for the default font).
+    static Label* create(const std::string& text, const std::string& font, float size);
+    bool init(const std::string& text, const std::string& font, float size);
+    const char* className() const override { return "Label"; }
+
+    void setText(const std::string& text);
+    const std::string& text() const { return text_; }
+    void setFont(const std::string& font);
+    const std::string& font() const { return font_; }
+    void setFontSize(float size);
+    float fontSize() const { return size_; }
+    void setAlignment(TextAlign align);
+    // Wrap width in design units (0: one line per '\n').
+    void setWrapWidth(float width);
+    void setOutline(Color3B color, int width);
+
+    // The default font when a label names none (set by the game or tools, e.g. "fonts/x.ttf").
+    static void setDefaultFont(const std::string& font);
+
+    void draw(Canvas& canvas, const Affine& world, float opacity) override;
+
+private:
+    void rebuild();
+    std::string text_, font_;
+    float size_ = 24;
+    TextAlign align_ = TextAlign::Center;
+    float wrap_ = 0;
+    Color3B outlineColor_ = Color3B::black();
+    int outline_ = 0;
+    RefPtr<Texture> texture_;
+};
+
+}  // namespace vq

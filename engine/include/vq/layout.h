@@ -1,0 +1,102 @@
+// The layout loader: builds node trees from layout files ("<ClassName>.csb", JSON; the format is
+// described in docs/layout-format.md).
+//
+// A node whose description names a custom class is made by the reader registered for
+// "<class>Reader"; every other node by its kind. While building, for each widget that names a
+// call-back, the nearest enclosing custom-class node that is a CallbackHandler is asked for a
+// handler by that name; no handler means the widget gets none.
+// A broken file gives one log line naming the file, the node path and the problem, e.g.
+// "layout: GameOver.csb: /mainNode/btnQuit: unknown kind 'buton'", and load() returns null.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vq/button.h"
+#include "vq/label.h"
+#include "vq/math.h"
+#include "vq/node.h"
+
+namespace vq {
+
+// What a layout file says about one node, before any node is made.
+struct NodeDesc {
+    std::string kind = "node";  // node, sprite, image, label, button, particles
+    std::string name;
+    std::string customClass;    // "" unless a reader makes it
+    std::string path;           // "/mainNode/btnQuit", for messages
+    Vec2 position;
+    Vec2 anchor;                // kind's default unless given
+    bool hasAnchor = false;
+    Size size;                  // content size, if given
+    bool hasSize = false;
+    Vec2 scale{1, 1};
+    float rotation = 0;
+    bool visible = true;
+    std::uint8_t opacity = 255;
+    Color3B color;
+    int z = 0;
+    // sprite, image, button
+    std::string picture, pressedPicture;
+    bool flipX = false, flipY = false;
+    // label (and a button's title)
+    std::string text, font;
+    float fontSize = 24;
+    Color3B textColor;
+    TextAlign align = TextAlign::Center;
+    float wrapWidth = 0;
+    // particles
+    std::string particleFile;
+    // widgets: call-back type ("Click", "Touch", "Event") and name
+    std::string callbackType, callbackName;
+    std::vector<NodeDesc> children;
+};
+
+// The interface through which the loader asks a screen for its handlers.
+class CallbackHandler {
+public:
+    virtual ~CallbackHandler() = default;
+    using TouchHandler = std::function<void(Ref* sender, Button::TouchType type)>;
+    using ClickHandler = std::function<void(Ref* sender)>;
+    using EventHandler = std::function<void(Ref* sender, int eventType)>;
+    virtual TouchHandler touchCallbackFor(const std::string& name) = 0;
+    virtual ClickHandler clickCallbackFor(const std::string& name) = 0;
+    virtual EventHandler eventCallbackFor(const std::string& name) = 0;
+};
+
+// Makes the node of a custom class. One instance per class, kept by whoever registers it.
+class NodeReader {
+public:
+    virtual ~NodeReader() = default;
+    virtual Node* createNode(const NodeDesc& desc) = 0;
+};
+
+class LayoutLoader {
+public:
+    static LayoutLoader& instance();
+
+    using ReaderFactory = NodeReader* (*)();
+    // Registering a name that is already known changes nothing.
+    void registerReader(const std::string& readerName, ReaderFactory factory);
+    bool hasReader(const std::string& readerName) const;
+
+    // Builds the tree of `file` (looked up through the search paths). Returns an autoreleased
+    // root, or null after logging the problem.
+    Node* load(const std::string& file);
+    // Parses only; false after logging the problem.
+    bool parse(const std::string& file, const std::string& text, NodeDesc& root);
+    // Builds from an already parsed description.
+    Node* build(const NodeDesc& root, const std::string& file);
+
+    // The standard application of a description's properties (name, position, size, anchor,
+    // scale, rotation, visibility, opacity, colour) to a node; readers call it.
+    static void applyProperties(Node* node, const NodeDesc& desc);
+
+private:
+    LayoutLoader() = default;
+    std::map<std::string, ReaderFactory> readers_;
+};
+
+}  // namespace vq

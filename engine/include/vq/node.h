@@ -1,0 +1,158 @@
+// Nodes: the scene graph.
+//
+// Lifecycle contract (tested in tests/engine/node_test.cpp):
+// - A parent retains its children; removeChild(child, cleanup=true) stops the child's actions,
+//   unschedules its functions and drops its listeners, for the whole subtree, then releases it.
+// - onEnter runs when a subtree joins the running scene: the node first, then its children.
+//   onExit runs when it leaves: children first, then the node. Overrides must call the base.
+// - Actions, scheduled functions and listeners of a node act only while it is running (on stage).
+// - Children are kept sorted by z-order, equal z in insertion order; higher z is drawn on top.
+// - Changing the tree while it is being traversed (in a call-back, a listener, an action) is safe:
+//   traversals work on a snapshot, and a removed node lives until the current call returns.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vq/base.h"
+#include "vq/math.h"
+
+namespace vq {
+
+class Action;
+class Canvas;
+class Scene;
+
+class Node : public Ref {
+public:
+    static Node* create();
+    virtual bool init();
+
+    // The class shown by tools (velquar-sim's tree): "Node", "Sprite", "Label", ...
+    virtual const char* className() const { return "Node"; }
+    // The custom class a layout gave this node (its reader's class), or "".
+    const std::string& customClassName() const { return customClass_; }
+    void setCustomClassName(std::string name) { customClass_ = std::move(name); }
+
+    // --- Transform and look ---
+    void setPosition(Vec2 p) { position_ = p; dirty(); }
+    void setPosition(float x, float y) { setPosition({x, y}); }
+    Vec2 position() const { return position_; }
+    // Degrees, positive turns clockwise.
+    void setRotation(float degrees) { rotation_ = degrees; dirty(); }
+    float rotation() const { return rotation_; }
+    void setScale(float s) { scaleX_ = scaleY_ = s; dirty(); }
+    void setScaleX(float s) { scaleX_ = s; dirty(); }
+    void setScaleY(float s) { scaleY_ = s; dirty(); }
+    // The scale when x and y agree (scaleX otherwise).
+    float scale() const { return scaleX_; }
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    // Normalised anchor inside the content: (0.5, 0.5) is the centre. Nodes default to (0, 0),
+    // sprites, labels and buttons to (0.5, 0.5).
+    void setAnchorPoint(Vec2 a) { anchor_ = a; dirty(); }
+    Vec2 anchorPoint() const { return anchor_; }
+    virtual void setContentSize(Size s) { contentSize_ = s; dirty(); }
+    Size contentSize() const { return contentSize_; }
+    void setVisible(bool v) { visible_ = v; }
+    bool isVisible() const { return visible_; }
+    void setOpacity(std::uint8_t o) { opacity_ = o; }
+    std::uint8_t opacity() const { return opacity_; }
+    void setColor(Color3B c) { color_ = c; }
+    Color3B color() const { return color_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return name_; }
+
+    // --- Tree ---
+    void addChild(Node* child, int z = 0);
+    // cleanup: stop actions, unschedule, drop listeners of the whole subtree before release.
+    void removeChild(Node* child, bool cleanup = true);
+    void removeFromParent(bool cleanup = true);
+    void removeAllChildren(bool cleanup = true);
+    // The first direct child with this name, or null.
+    Node* childByName(const std::string& name) const;
+    const std::vector<Node*>& children() const { return children_; }
+    Node* parent() const { return parent_; }
+    int zOrder() const { return z_; }
+    void setZOrder(int z);
+    // The scene this node is part of, or null.
+    Scene* scene() const;
+
+    // --- Geometry ---
+    // Content to parent coordinates: translate(position) * rotate * scale * translate(-anchor*size).
+    Affine nodeToParent() const;
+    Affine nodeToWorld() const;
+    Affine worldToNode() const { return nodeToWorld().inverse(); }
+    Vec2 convertToWorldSpace(Vec2 p) const { return nodeToWorld().apply(p); }
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const { return worldToNode().apply(worldPoint); }
+    // The position in the scene's coordinates (the anchor point in world space).
+    Vec2 worldPosition() const;
+    // The axis-aligned box around the content as drawn (scaled, rotated, mirrored), in the
+    // parent's coordinates.
+    Rect boundingBox() const;
+
+    // --- Lifecycle ---
+    virtual void onEnter();
+    virtual void onExit();
+    // Also stops actions and unschedules everything; called by removeChild(child, true).
+    virtual void cleanup();
+    bool isRunning() const { return running_; }
+
+    // --- Per-frame step and scheduled functions ---
+    // Asks for update(dt) every frame while running; priority orders the calls (lower first),
+    // then the order of the requests.
+    void scheduleUpdate(int priority = 0);
+    void unscheduleUpdate();
+    virtual void update(float dt) {}
+    // Calls fn every `interval` seconds (0: every frame), `repeat` more times after the first
+    // (kRepeatForever: endless), starting after `delay` seconds. `key` names it for unschedule.
+    static constexpr unsigned kRepeatForever = 0xfffffffeu;
+    void schedule(std::function<void(float)> fn, const std::string& key, float interval = 0,
+                  unsigned repeat = kRepeatForever, float delay = 0);
+    void scheduleOnce(std::function<void(float)> fn, const std::string& key, float delay);
+    void unschedule(const std::string& key);
+    void unscheduleAll();
+    bool isScheduled(const std::string& key) const;
+
+    // --- Actions ---
+    // Starts `action` on this node; it gets its first time step in the next frame.
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    std::size_t numberOfRunningActions() const;
+
+    // --- Drawing (renderer only) ---
+    // Draws this node's own content with the given world transform and the opacity inherited
+    // from its ancestors (0..1). Children are visited by the renderer, not here.
+    virtual void draw(Canvas& canvas, const Affine& world, float opacity) {}
+
+protected:
+    Node();
+    ~Node() override;
+    // Called when the transform changes, for nodes that cache derived data.
+    virtual void transformChanged() {}
+
+private:
+    void dirty() { transformChanged(); }
+    void sortChildren();
+    void setRunningRecursive(bool running);
+
+    std::string name_;
+    std::string customClass_;
+    Vec2 position_;
+    float rotation_ = 0;
+    float scaleX_ = 1, scaleY_ = 1;
+    Vec2 anchor_;
+    Size contentSize_;
+    bool visible_ = true;
+    std::uint8_t opacity_ = 255;
+    Color3B color_;
+    int z_ = 0;
+    unsigned orderOfArrival_ = 0;
+    bool running_ = false;
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;
+};
+
+}  // namespace vq

@@ -1,0 +1,70 @@
+// A particle system read from a description file in the plist format of the common particle
+// designers (gravity emitters). It emits for its duration (-1: forever), then stops emitting and
+// stays as a node; its particles live out their life span.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vq/base.h"
+#include "vq/node.h"
+
+namespace vq {
+
+class Texture;
+
+struct ParticleDesc {
+    int maxParticles = 100;
+    float duration = -1;
+    float life = 1, lifeVar = 0;
+    float speed = 100, speedVar = 0;
+    float angle = 90, angleVar = 0;  // degrees, counter-clockwise from +x as in the file format
+    Vec2 gravity;
+    Vec2 positionVar;
+    float startSize = 10, startSizeVar = 0, endSize = -1, endSizeVar = 0;  // endSize -1: = start
+    Color4F startColor, startColorVar, endColor, endColorVar;
+    float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+    float emissionRate = 0;  // particles per second; file: maxParticles / life
+    std::string textureFile;
+};
+
+class ParticleSystem : public Node {
+public:
+    // Reads `file` through the search paths; a broken or missing file logs one line naming the
+    // file and the problem, and gives a system that emits nothing (still a valid node).
+    static ParticleSystem* create(const std::string& file);
+    static ParticleSystem* create(const ParticleDesc& desc);
+    bool init(const std::string& file);
+    bool init(const ParticleDesc& desc);
+    const char* className() const override { return "ParticleSystem"; }
+
+    void setTexture(Texture* texture);
+    Texture* texture() const { return texture_.get(); }
+    const ParticleDesc& desc() const { return desc_; }
+    bool isActive() const { return active_; }  // still emitting
+    int particleCount() const { return count_; }
+    void stopSystem() { active_ = false; }
+    void resetSystem();
+
+    void update(float dt) override;
+    void onEnter() override;
+    void draw(Canvas& canvas, const Affine& world, float opacity) override;
+
+    // Parses the plist text; false with `error` set when it is not a usable description.
+    static bool parse(const std::string& text, ParticleDesc& out, std::string& error);
+
+private:
+    struct Particle {
+        Vec2 pos, dir;
+        float life, size, sizeDelta, rotation, rotationDelta;
+        Color4F color, colorDelta;
+    };
+    ParticleDesc desc_;
+    RefPtr<Texture> texture_;
+    std::vector<Particle> particles_;  // sized to maxParticles once
+    int count_ = 0;
+    float elapsed_ = 0, emitCounter_ = 0;
+    bool active_ = true;
+};
+
+}  // namespace vq

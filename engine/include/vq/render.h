@@ -1,0 +1,52 @@
+// Drawing. Nodes describe what they draw through a Canvas, in design units; a backend turns that
+// into pixels. The SDL backend draws to a window or offscreen, and can save a frame as a PNG.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "vq/math.h"
+
+namespace vq {
+
+class Node;
+class Texture;
+
+struct Vertex {
+    Vec2 position;  // design units
+    Vec2 uv;        // 0..1 in the texture
+    Color4B color;  // multiplied with the texture
+};
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    // A textured quad: `texture`'s sub-rectangle `uv` (0..1) spread on the content rectangle
+    // (0, 0, size) transformed by `world`. The colour multiplies the texels; alpha is opacity.
+    virtual void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                             Color4B color) = 0;
+    // Triangles, three vertices each; texture may be null for plain colour.
+    virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int count) = 0;
+    // A plain rectangle in design units (the fade, panels of tools).
+    virtual void fillRect(const Rect& rect, Color4B color) = 0;
+};
+
+// Draws the running scene graph: visible nodes in z order, each with its inherited opacity.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // The running scene plus the fade overlay, as the director shows it.
+    virtual void drawFrame() = 0;
+    // Draws the running scene offscreen at the design size and writes a PNG. No display needed.
+    virtual bool saveScreenshot(const std::string& path) = 0;
+};
+
+// Visits `root` and its visible subtree in drawing order, calling Node::draw on each.
+void drawTree(Canvas& canvas, Node* root, const Affine& parentWorld = Affine::identity(),
+              float parentOpacity = 1.0f);
+
+// A renderer that draws with SDL's software renderer into a surface of the design size: works
+// with no display at all. Used by velquar-sim's screenshot command and by tests.
+std::unique_ptr<Renderer> createOffscreenRenderer();
+
+}  // namespace vq
