@@ -1,0 +1,232 @@
+// vq_wavgen: synthesises the game's three sound effects into 16-bit mono WAV files.
+// Runs at build time; the output depends only on this source (fixed-seed noise),
+// so every build writes byte-identical files.
+//
+// Usage: vq_wavgen OUT_DIR            writes fruitSlice.wav, knifeThrow.wav, btnClick.wav
+//        vq_wavgen OUT_DIR NAME...     writes only the named files
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
+
+// xorshift64*: tiny, fast and the same on every platform; std::random engines'
+// distributions are not portable across standard libraries.
+class Noise {
+public:
+    explicit Noise(uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
+    // Uniform in [-1, 1).
+    double next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        uint64_t r = state_ * 0x2545F4914F6CDD1Dull;
+        return static_cast<double>(r >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+    }
+    // Uniform in [lo, hi).
+    double range(double lo, double hi) { return lo + (hi - lo) * (next() + 1.0) * 0.5; }
+
+private:
+    uint64_t state_;
+};
+
+// Chamberlin state-variable filter; cutoff may change every sample for sweeps.
+class Svf {
+public:
+    struct Out {
+        double low, band, high;
+    };
+    Out step(double in, double cutoffHz, double q) {
+        double f = 2.0 * std::sin(kPi * std::min(cutoffHz, kRate / 6.0) / kRate);
+        double damp = 1.0 / q;
+        low_ += f * band_;
+        double high = in - low_ - damp * band_;
+        band_ += f * high;
+        return {low_, band_, high};
+    }
+
+private:
+    double low_ = 0.0, band_ = 0.0;
+};
+
+using Samples = std::vector<double>;
+
+Samples silence(double seconds) { return Samples(static_cast<size_t>(seconds * kRate), 0.0); }
+
+// Exponential glide from a to b over [0, 1].
+double glide(double a, double b, double x) { return a * std::pow(b / a, std::clamp(x, 0.0, 1.0)); }
+
+// Scales to the given peak and fades both ends so no edge clicks.
+void finish(Samples& s, double peak, double fadeInSec, double fadeOutSec) {
+    double max = 0.0;
+    for (double v : s) max = std::max(max, std::fabs(v));
+    if (max > 0.0)
+        for (double& v : s) v *= peak / max;
+    size_t in = static_cast<size_t>(fadeInSec * kRate), out = static_cast<size_t>(fadeOutSec * kRate);
+    for (size_t i = 0; i < in && i < s.size(); ++i) s[i] *= static_cast<double>(i) / in;
+    for (size_t i = 0; i < out && i < s.size(); ++i) s[s.size() - 1 - i] *= static_cast<double>(i) / out;
+}
+
+// A juicy cut: a bright swish whose filter falls fast, then a wet squelch made of
+// low wobbling noise and a few rising "bubble" blips.
+Samples fruitSlice() {
+    Samples s = silence(0.36);
+    Noise noise(0x5EED0001);
+    Svf swish, body;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double n = noise.next();
+        // Swish: 0..90 ms, high-passed noise, cutoff 9 kHz falling to 1.8 kHz.
+        double swishEnv = std::min(1.0, t / 0.002) * std::exp(-t / 0.028);
+        double sw = swish.step(n, glide(9000.0, 1800.0, t / 0.09), 0.9).high * swishEnv;
+        // Squelch body: band-passed noise around a wobbling 300-700 Hz centre.
+        double st = t - 0.018;
+        double bodyEnv = st < 0 ? 0.0 : std::min(1.0, st / 0.01) * std::exp(-st / 0.09);
+        double centre = 420.0 + 220.0 * std::sin(2.0 * kPi * 23.0 * t) * std::exp(-t / 0.12);
+        double bo = body.step(n, centre, 4.0).band * bodyEnv;
+        s[i] = 0.9 * sw + 1.6 * bo;
+    }
+    // Bubbles: short sine chirps that rise in pitch as they die, like wet pulp.
+    struct Bubble {
+        double at, f0, len, gain;
+    };
+    const Bubble bubbles[] = {{0.030, 260, 0.045, 0.55}, {0.062, 380, 0.035, 0.40},
+                              {0.095, 310, 0.050, 0.45}, {0.140, 460, 0.030, 0.30},
+                              {0.185, 350, 0.040, 0.25}};
+    for (const Bubble& b : bubbles) {
+        size_t start = static_cast<size_t>(b.at * kRate);
+        double phase = 0.0;
+        for (size_t k = 0; k < static_cast<size_t>(b.len * kRate) && start + k < s.size(); ++k) {
+            double x = static_cast<double>(k) / (b.len * kRate);
+            phase += 2.0 * kPi * b.f0 * (1.0 + 1.8 * x * x) / kRate;
+            double env = std::min(1.0, x / 0.08) * std::pow(1.0 - x, 2.0);
+            s[start + k] += b.gain * env * std::sin(phase);
+        }
+    }
+    finish(s, 0.85, 0.001, 0.03);
+    return s;
+}
+
+// A whoosh: band-passed noise whose centre rises and falls like a blade passing
+// the ear, under a skewed swell that peaks a third of the way in.
+Samples knifeThrow() {
+    Samples s = silence(0.30);
+    Noise noise(0x5EED0002);
+    Svf band, band2;
+    const double len = 0.30;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double x = t / len;
+        double env = std::pow(std::sin(kPi * std::pow(x, 0.65)), 2.0);
+        double centre = 500.0 + 2200.0 * std::pow(std::sin(kPi * std::pow(x, 0.8)), 3.0);
+        double n = noise.next();
+        // Two cascaded band-passes make the band narrow enough to hear as a pitch.
+        double a = band.step(n, centre, 2.2).band;
+        double b = band2.step(a, centre, 2.2).band;
+        s[i] = b * env;
+    }
+    finish(s, 0.8, 0.002, 0.02);
+    return s;
+}
+
+// A soft pop: a short sine that drops in pitch, with a faint rounded transient.
+Samples btnClick() {
+    Samples s = silence(0.040);
+    Noise noise(0x5EED0003);
+    Svf tick;
+    double phase = 0.0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        phase += 2.0 * kPi * glide(1100.0, 520.0, t / 0.02) / kRate;
+        double tone = std::sin(phase) * std::min(1.0, t / 0.0015) * std::exp(-t / 0.008);
+        double click = tick.step(noise.next(), 3000.0, 0.7).low * std::exp(-t / 0.0012);
+        s[i] = tone + 0.35 * click;
+    }
+    finish(s, 0.7, 0.0005, 0.005);
+    return s;
+}
+
+void put16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& out, uint32_t v) {
+    put16(out, static_cast<uint16_t>(v & 0xFFFF));
+    put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+// RIFF/WAVE, one fmt chunk (PCM, mono, 16 bit) and one data chunk; written
+// byte by byte so the file is little-endian on any host.
+bool writeWav(const std::string& path, const Samples& samples) {
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string out;
+    out.reserve(44 + dataBytes);
+    out += "RIFF";
+    put32(out, 36 + dataBytes);
+    out += "WAVE";
+    out += "fmt ";
+    put32(out, 16);         // fmt chunk size
+    put16(out, 1);          // PCM
+    put16(out, 1);          // channels
+    put32(out, kRate);      // sample rate
+    put32(out, kRate * 2);  // byte rate
+    put16(out, 2);          // block align
+    put16(out, 16);         // bits per sample
+    out += "data";
+    put32(out, dataBytes);
+    for (double v : samples) {
+        long q = std::lround(std::clamp(v, -1.0, 1.0) * 32767.0);
+        put16(out, static_cast<uint16_t>(static_cast<int16_t>(q)));
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "vq_wavgen: %s: cannot open for writing\n", path.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) std::fprintf(stderr, "vq_wavgen: %s: write failed\n", path.c_str());
+    return ok;
+}
+
+struct Sound {
+    const char* file;
+    Samples (*make)();
+};
+const Sound kSounds[] = {
+    {"fruitSlice.wav", fruitSlice},
+    {"knifeThrow.wav", knifeThrow},
+    {"btnClick.wav", btnClick},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vq_wavgen OUT_DIR [NAME.wav...]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    std::vector<std::string> wanted(argv + 2, argv + argc);
+    for (const std::string& name : wanted) {
+        bool known = std::any_of(std::begin(kSounds), std::end(kSounds),
+                                 [&](const Sound& s) { return name == s.file; });
+        if (!known) {
+            std::fprintf(stderr, "vq_wavgen: %s: unknown sound\n", name.c_str());
+            return 2;
+        }
+    }
+    for (const Sound& s : kSounds) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), s.file) == wanted.end()) continue;
+        if (!writeWav(dir + "/" + s.file, s.make())) return 1;
+    }
+    return 0;
+}
