@@ -1,0 +1,61 @@
+// Finding and reading the package's files, and the folder for data the game stores.
+//
+// Search paths: the default resource root (set by the platform or the tool that starts the engine)
+// and "" (the current folder), then the paths the game adds, in the order added. A relative added
+// path is looked up under each default root in turn ("res" gives <root>/res/ and res/); an
+// absolute one is used as it is. Lookups are plain: names are the package's own resource names.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+class FileUtils {
+public:
+    // Created on first use, never destroyed.
+    static FileUtils& instance();
+
+    // The folder the package's resources live in (the platform or tool sets it once at start-up).
+    void setDefaultResourceRoot(const std::string& dir);
+    const std::string& defaultResourceRoot() const { return root_; }
+
+    // Appends a search path after the defaults and the paths added before.
+    void addSearchPath(const std::string& path);
+    // Every folder searched, in order, each ending in '/' (the current folder is "").
+    std::vector<std::string> searchPaths() const;
+
+    // The first existing regular file named `filename` along the search paths, or "" if none.
+    // An absolute name is checked as it is.
+    std::string fullPathFor(const std::string& filename) const;
+    bool exists(const std::string& filename) const { return !fullPathFor(filename).empty(); }
+
+    // Whole-file reads through fullPathFor. False (and `out` emptied) if the file is missing or
+    // cannot be read; callers log with their own module tag.
+    bool readText(const std::string& filename, std::string& out) const;
+    bool readBytes(const std::string& filename, std::vector<std::uint8_t>& out) const;
+
+    // The folder for stored data, ending in '/', created on first call:
+    // the one set with setWritablePath(), else $XDG_DATA_HOME/velquar/, else
+    // ~/.local/share/velquar/. A folder that cannot be created is logged once.
+    std::string writablePath();
+    void setWritablePath(const std::string& dir);
+
+    // mkdir -p; true if the folder exists afterwards.
+    static bool createDirectories(const std::string& dir);
+
+    // Back to the start-up state: no root, no added paths, default writable folder. For tests.
+    void reset();
+
+private:
+    FileUtils() = default;
+
+    std::string root_;                 // "" or ending in '/'
+    std::vector<std::string> added_;   // as given, ending in '/'
+    std::string writableOverride_;     // "" or ending in '/'
+    std::string writableLogged_;       // the folder whose creation failure was logged
+};
+
+}  // namespace vq

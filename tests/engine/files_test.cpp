@@ -1,0 +1,167 @@
+#include "vq/files.h"
+#include "vq/log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-files-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return {};
+    return std::string(buf.data()) + "/";
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+bool isDir(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files.reset();
+        root = makeTempDir();
+        ASSERT_FALSE(root.empty());
+        // Whatever a test does, the default data folder lands in the temporary folder.
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        hadXdg = xdg != nullptr;
+        hadHome = home != nullptr;
+        savedXdg = xdg ? xdg : "";
+        savedHome = home ? home : "";
+        ::setenv("XDG_DATA_HOME", (root + "xdg").c_str(), 1);
+    }
+    void TearDown() override {
+        files.reset();
+        if (hadXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+        if (hadHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+    vq::FileUtils& files = vq::FileUtils::instance();
+    std::string root;
+    bool hadXdg = false, hadHome = false;
+    std::string savedXdg, savedHome;
+};
+
+TEST_F(FilesTest, SearchPathsAreDefaultsThenAddedPathsUnderEachRoot) {
+    EXPECT_EQ(files.searchPaths(), (std::vector<std::string>{""}));
+    files.setDefaultResourceRoot(root + "pkg");  // no trailing slash: one is added
+    files.addSearchPath("res");
+    files.addSearchPath("/abs/extra/");
+    files.addSearchPath("res");  // twice: searched once
+    EXPECT_EQ(files.searchPaths(),
+              (std::vector<std::string>{root + "pkg/", "", root + "pkg/res/", "res/", "/abs/extra/"}));
+}
+
+TEST_F(FilesTest, FullPathForFindsTheFirstExistingFile) {
+    ::mkdir((root + "res").c_str(), 0755);
+    ::mkdir((root + "res/sub").c_str(), 0755);
+    writeFile(root + "both.png", "root");
+    writeFile(root + "res/both.png", "res");
+    writeFile(root + "res/only.png", "only");
+    writeFile(root + "res/sub/deep.png", "deep");
+    files.setDefaultResourceRoot(root);
+    EXPECT_EQ(files.fullPathFor("only.png"), "");  // before "res" is added
+    files.addSearchPath("res");
+
+    EXPECT_EQ(files.fullPathFor("both.png"), root + "both.png");  // the root comes first
+    EXPECT_EQ(files.fullPathFor("only.png"), root + "res/only.png");
+    EXPECT_EQ(files.fullPathFor("sub/deep.png"), root + "res/sub/deep.png");
+    EXPECT_EQ(files.fullPathFor(root + "res/only.png"), root + "res/only.png");  // absolute
+    EXPECT_EQ(files.fullPathFor("missing.png"), "");
+    EXPECT_EQ(files.fullPathFor(root + "nope.png"), "");
+    EXPECT_EQ(files.fullPathFor(""), "");
+    EXPECT_EQ(files.fullPathFor("sub"), "");  // a folder is not a file
+    EXPECT_TRUE(files.exists("only.png"));
+    EXPECT_FALSE(files.exists("missing.png"));
+}
+
+TEST_F(FilesTest, ReadsWholeFilesAndReportsMissingOnes) {
+    std::string big(100000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    writeFile(root + "big.bin", big);
+    writeFile(root + "empty.txt", "");
+    files.setDefaultResourceRoot(root);
+
+    std::string text = "stale";
+    ASSERT_TRUE(files.readText("big.bin", text));
+    EXPECT_EQ(text, big);  // embedded zero bytes included
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(files.readBytes("big.bin", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), big);
+    ASSERT_TRUE(files.readText("empty.txt", text));
+    EXPECT_EQ(text, "");
+
+    text = "stale";
+    bytes.assign(3, 1);
+    EXPECT_FALSE(files.readText("missing.txt", text));
+    EXPECT_FALSE(files.readBytes("missing.txt", bytes));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(FilesTest, WritablePathFollowsOverrideThenXdgThenHome) {
+    EXPECT_EQ(files.writablePath(), root + "xdg/velquar/");
+    EXPECT_TRUE(isDir(root + "xdg/velquar"));
+
+    ::setenv("XDG_DATA_HOME", "relative/not/allowed", 1);  // the XDG rules ignore relative values
+    ::setenv("HOME", (root + "home").c_str(), 1);
+    EXPECT_EQ(files.writablePath(), root + "home/.local/share/velquar/");
+    EXPECT_TRUE(isDir(root + "home/.local/share/velquar"));
+
+    files.setWritablePath(root + "data");
+    EXPECT_EQ(files.writablePath(), root + "data/");
+    EXPECT_TRUE(isDir(root + "data"));
+}
+
+TEST_F(FilesTest, CreateDirectoriesMakesEveryLevelAndFailsOnAFile) {
+    EXPECT_TRUE(vq::FileUtils::createDirectories(root + "a/b/c/"));
+    EXPECT_TRUE(isDir(root + "a/b/c"));
+    EXPECT_TRUE(vq::FileUtils::createDirectories(root + "a/b"));  // already there
+    writeFile(root + "plain", "x");
+    EXPECT_FALSE(vq::FileUtils::createDirectories(root + "plain/sub"));
+    EXPECT_FALSE(vq::FileUtils::createDirectories(root + "plain"));
+}
+
+TEST_F(FilesTest, AnUncreatableDataFolderIsLoggedOnce) {
+    std::vector<std::string> lines;
+    vq::setLogToStderr(false);
+    vq::setLogHook([&](const std::string& line) { lines.push_back(line); });
+    writeFile(root + "plain", "x");
+    files.setWritablePath(root + "plain/data");
+    files.writablePath();
+    files.writablePath();
+    vq::setLogHook({});
+    vq::setLogToStderr(true);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("files: " + root + "plain/data/: cannot create the data folder", 0), 0u) << lines[0];
+}
+
+TEST_F(FilesTest, ResetForgetsRootPathsAndOverride) {
+    files.setDefaultResourceRoot(root);
+    files.addSearchPath("res");
+    files.setWritablePath(root + "data");
+    files.reset();
+    EXPECT_EQ(files.defaultResourceRoot(), "");
+    EXPECT_EQ(files.searchPaths(), (std::vector<std::string>{""}));
+    EXPECT_EQ(files.writablePath(), root + "xdg/velquar/");
+}
+
+}  // namespace
