@@ -1,0 +1,346 @@
+#include "vq/store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vq/files.h"
+#include "vq/log.h"
+
+namespace {
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-store-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return {};
+    return std::string(buf.data()) + "/";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Bit by bit, independent of the engine's table: CRC-32 as zip and PNG use it.
+std::uint32_t referenceCrc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string withChecksum(const std::string& body) {
+    char line[32];
+    std::snprintf(line, sizeof line, "crc32 %08X\n", static_cast<unsigned>(referenceCrc32(body)));
+    return body + line;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTempDir();
+        ASSERT_FALSE(dir.empty());
+        path = dir + "settings.vqs";
+        vq::setLogToStderr(false);
+        vq::setLogHook([this](const std::string& line) { lines.push_back(line); });
+        store.close();
+        store.open(path);
+    }
+    void TearDown() override {
+        store.close();
+        store.setWriteHook({});
+        vq::FileUtils::instance().reset();
+        vq::setLogHook({});
+        vq::setLogToStderr(true);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // The values most tests start from, written through the store (main and backup).
+    void storeSample() {
+        store.setInteger("KEY_SELECTED_KNIFE", 3);
+        store.setBool("KEY_GAME_SOUND", false);
+        store.setInteger("KEY_TOTAL_FRUIT_SMASH", 1234567);
+        store.setInteger("KEY_HIGHEST_SCORE", -42);
+    }
+    void expectSample() {
+        EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 3);
+        EXPECT_FALSE(store.getBool("KEY_GAME_SOUND", true));
+        EXPECT_EQ(store.getInteger("KEY_TOTAL_FRUIT_SMASH", 0), 1234567);
+        EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), -42);
+    }
+    void expectEmpty() {
+        EXPECT_TRUE(store.entries().empty());
+        EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 0);
+        EXPECT_TRUE(store.getBool("KEY_GAME_SOUND", true));
+    }
+
+    vq::SettingsStore& store = vq::SettingsStore::instance();
+    std::string dir, path;
+    std::vector<std::string> lines;
+};
+
+TEST_F(StoreTest, AFreshStoreReadsDefaultsAndLogsNothing) {
+    expectEmpty();
+    EXPECT_FALSE(store.has("KEY_HIGHEST_SCORE"));
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 17), 17);
+    EXPECT_FALSE(fileExists(path));  // reading creates nothing
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(StoreTest, SetThenGetAndTypes) {
+    store.setInteger("i", 5);
+    store.setBool("b", true);
+    store.setInteger("min", INT_MIN);
+    store.setInteger("max", INT_MAX);
+    EXPECT_EQ(store.getInteger("i", 0), 5);
+    EXPECT_TRUE(store.getBool("b", false));
+    EXPECT_TRUE(store.has("i"));
+    EXPECT_TRUE(store.has("b"));
+    // Asking for the other type gives the default, not a converted value.
+    EXPECT_EQ(store.getInteger("b", -1), -1);
+    EXPECT_TRUE(store.getBool("i", true));
+    EXPECT_FALSE(store.getBool("i", false));
+    // A set changes the type.
+    store.setBool("i", false);
+    EXPECT_FALSE(store.getBool("i", true));
+    EXPECT_EQ(store.getInteger("i", 99), 99);
+
+    store.reload();
+    EXPECT_EQ(store.getInteger("min", 0), INT_MIN);
+    EXPECT_EQ(store.getInteger("max", 0), INT_MAX);
+    EXPECT_FALSE(store.getBool("i", true));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(StoreTest, ValuesSurviveARestart) {
+    storeSample();
+    store.close();
+    store.open(path);
+    expectSample();
+    store.reload();
+    expectSample();
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(StoreTest, EverySetIsOnDiskWhenItReturns) {
+    storeSample();
+    store.setInteger("KEY_HIGHEST_SCORE", 99);
+    // Read by a second store from a copy made right now, without closing the first one.
+    const std::string copy = dir + "copy.vqs";
+    writeAll(copy, readAll(path));
+    store.open(copy);
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 99);
+    EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 3);
+    EXPECT_EQ(readAll(path + ".bak"), readAll(path));  // the backup is as new as the main file
+    EXPECT_FALSE(fileExists(path + ".tmp"));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(StoreTest, FileFormatIsVersionedSortedAndChecksummed) {
+    store.setInteger("KEY_HIGHEST_SCORE", 12);
+    store.setBool("KEY_GAME_SOUND", true);
+    const std::string body = "velquar-settings 1\n"
+                             "bool KEY_GAME_SOUND true\n"
+                             "int KEY_HIGHEST_SCORE 12\n";
+    EXPECT_EQ(readAll(path), withChecksum(body));
+}
+
+TEST_F(StoreTest, EntriesListsEveryValueSortedByKey) {
+    storeSample();
+    const auto entries = store.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].key, "KEY_GAME_SOUND");
+    EXPECT_EQ(entries[0].type, vq::SettingsStore::Type::Bool);
+    EXPECT_EQ(entries[0].jsonValue(), "false");
+    EXPECT_EQ(entries[1].key, "KEY_HIGHEST_SCORE");
+    EXPECT_EQ(entries[1].type, vq::SettingsStore::Type::Integer);
+    EXPECT_EQ(entries[1].jsonValue(), "-42");
+    EXPECT_EQ(entries[2].key, "KEY_SELECTED_KNIFE");
+    EXPECT_EQ(entries[3].key, "KEY_TOTAL_FRUIT_SMASH");
+    EXPECT_EQ(entries[3].value, 1234567);
+}
+
+TEST_F(StoreTest, WriteHookSeesEverySetAfterItIsStored) {
+    std::vector<std::string> calls;
+    store.setWriteHook([&](const std::string& key, const std::string& json) {
+        // The value is already in the store (and on disk) when the hook runs.
+        const bool stored = readAll(path).find(" " + key + " ") != std::string::npos;
+        calls.push_back(key + "=" + json + (stored ? "" : " (not on disk)"));
+    });
+    store.setInteger("A", 3);
+    store.setBool("B", true);
+    store.setInteger("C", -7);
+    store.setBool("B", false);
+    store.setInteger("A", 3);  // unchanged: still a set the game made
+    store.setInteger("bad key", 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A=3", "B=true", "C=-7", "B=false", "A=3"}));
+}
+
+TEST_F(StoreTest, KeysThatCouldBreakTheFileAreRejectedAndLoggedOnce) {
+    store.setInteger("good_key-1.x", 1);
+    const std::string before = readAll(path);
+    for (int round = 0; round < 2; ++round) {
+        store.setInteger("two words", 5);
+        store.setBool(std::string("line\nbreak"), true);
+        store.setInteger("", 1);
+        EXPECT_EQ(store.getInteger("two words", 8), 8);
+        EXPECT_FALSE(store.has("line\nbreak"));
+    }
+    EXPECT_EQ(readAll(path), before);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "store: bad key \"two words\" (keys are letters, digits, '_', '-' and '.'), ignored");
+    EXPECT_NE(lines[1].find("\"line\\x0Abreak\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"\""), std::string::npos) << lines[2];
+    EXPECT_EQ(store.getInteger("good_key-1.x", 0), 1);
+}
+
+// A main file cut short at any point: one line naming the file and the problem, the last good
+// copy's values, and a repaired main file (the next start is silent).
+TEST_F(StoreTest, MainFileCutShortFallsBackToTheLastGoodCopy) {
+    storeSample();
+    const std::string full = readAll(path);
+    const std::size_t n = full.size();
+    struct Cut { std::size_t length; const char* problem; };
+    const Cut cuts[] = {
+        {0, "empty"},
+        {1, "truncated"},
+        {10, "truncated"},
+        {17, "truncated"},      // "velquar-settings "
+        {18, "truncated"},      // the header without its newline
+        {19, "truncated"},      // the header line alone
+        {n / 2, "truncated"},   // inside an entry line
+        {n - 15, "truncated"},  // exactly before the checksum line
+        {n - 9, "truncated"},   // inside the checksum line
+        {n - 1, "truncated"},   // only the last newline missing
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut.length));
+        writeAll(path, full.substr(0, cut.length));
+        lines.clear();
+        store.reload();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "store: " + path + ": " + cut.problem + ", using the last good copy");
+        expectSample();
+        EXPECT_EQ(readAll(path), full);
+        lines.clear();
+        store.reload();
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(StoreTest, DamagedMainFileFallsBackToTheLastGoodCopy) {
+    storeSample();
+    const std::string full = readAll(path);
+    std::string flipped = full;
+    flipped[flipped.find("1234567")] = '9';
+    std::string badCrc = full;
+    badCrc.replace(badCrc.rfind("crc32 ") + 6, 8, "nothex!!");
+    struct Damage { const char* name; std::string bytes; const char* problem; };
+    const Damage damages[] = {
+        {"a changed digit", flipped, "checksum mismatch"},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0garbage", 17), "not a settings file"},
+        {"a newer version", withChecksum("velquar-settings 2\nint KEY_HIGHEST_SCORE 5\n"),
+         "unsupported version '2'"},
+        {"an unreadable checksum", badCrc, "bad checksum line"},
+        {"a bad entry with a good checksum",
+         withChecksum("velquar-settings 1\nint KEY_HIGHEST_SCORE five\n"), "line 2: bad entry"},
+        {"an entry of an unknown type",
+         withChecksum("velquar-settings 1\nfloat KEY_X 1.5\n"), "line 2: bad entry"},
+        {"an int out of range",
+         withChecksum("velquar-settings 1\nint KEY_X 2147483648\n"), "line 2: bad entry"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        writeAll(path, d.bytes);
+        lines.clear();
+        store.reload();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "store: " + path + ": " + d.problem + ", using the last good copy");
+        expectSample();
+    }
+}
+
+TEST_F(StoreTest, DamagedMainFileWithoutAGoodCopyStartsEmptyOnce) {
+    struct Case { const char* name; bool backupToo; };
+    for (Case c : {Case{"no backup", false}, Case{"backup damaged too", true}}) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f '" + dir + "'settings.vqs*").c_str());
+        writeAll(path, "this is not ours\n");
+        if (c.backupToo) writeAll(path + ".bak", "velquar-settings 1\nint KEY_A 1\ncrc32 0000");
+        lines.clear();
+        store.reload();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "store: " + path + ": not a settings file, starting empty");
+        expectEmpty();
+        EXPECT_EQ(readAll(path + ".bad"), "this is not ours\n");  // kept for a look, out of the way
+        lines.clear();
+        store.reload();
+        EXPECT_TRUE(lines.empty());
+        store.setInteger("KEY_HIGHEST_SCORE", 8);
+        store.reload();
+        EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 8);
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(StoreTest, CrashBetweenTheTwoWrites) {
+    // The backup is written first: a crash before the main file's rename leaves the main file one
+    // set behind. It is whole, so it is used as it is.
+    store.setInteger("KEY_HIGHEST_SCORE", 1);
+    const std::string older = readAll(path);
+    store.setInteger("KEY_HIGHEST_SCORE", 2);
+    writeAll(path, older);
+    store.reload();
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 1);
+    EXPECT_TRUE(lines.empty());
+
+    // A crash during the very first set: only the backup exists.
+    std::remove(path.c_str());
+    store.reload();
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "store: " + path + ": missing, using the last good copy");
+    EXPECT_TRUE(fileExists(path));
+}
+
+TEST_F(StoreTest, FirstUseOpensTheDefaultFileInTheWritableFolder) {
+    store.close();
+    vq::FileUtils::instance().setWritablePath(dir + "data");
+    store.setInteger("KEY_SELECTED_KNIFE", 2);
+    EXPECT_EQ(store.path(), dir + "data/settings.vqs");
+    store.close();
+    EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 2);  // reopened lazily
+}
+
+TEST_F(StoreTest, AFailingWriteKeepsTheValueAndIsLoggedOnce) {
+    writeAll(dir + "plain", "a file where a folder should be");
+    store.open(dir + "plain/settings.vqs");
+    store.setInteger("KEY_HIGHEST_SCORE", 5);
+    store.setInteger("KEY_HIGHEST_SCORE", 6);
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 6);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("store: " + dir + "plain/settings.vqs: cannot create ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(", the value is kept for this run only"), std::string::npos);
+}
+
+}  // namespace
