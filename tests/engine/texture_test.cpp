@@ -1,0 +1,269 @@
+#include "vq/texture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vq/files.h"
+#include "vq/log.h"
+
+namespace {
+
+// Small PNGs of the kinds a writer of RGBA files never makes, built by hand (zlib + CRC):
+// 2 x 2 grey + alpha, rows (0, a255) (128, a128) / (255, a0) (64, a255);
+// 2 x 1 palette red, blue with a tRNS alpha of 100;
+// 1 x 1 16-bit RGB (0x1234, 0x8000, 0xFFFF), no gamma chunk.
+const std::uint8_t kGreyAlpha[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x04, 0x00, 0x00, 0x00, 0xD8, 0xBF, 0xC5,
+    0xAF, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0xF8, 0xDF, 0xD0,
+    0xC0, 0xF0, 0x9F, 0xC1, 0xE1, 0x3F, 0x00, 0x13, 0xFD, 0x04, 0x3E, 0xE9, 0x08, 0xA6, 0x2C, 0x00,
+    0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+const std::uint8_t kPalette[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x03, 0x00, 0x00, 0x00, 0xC3, 0xFC, 0x8F,
+    0xB8, 0x00, 0x00, 0x00, 0x06, 0x50, 0x4C, 0x54, 0x45, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x6C,
+    0xA1, 0xFD, 0x8E, 0x00, 0x00, 0x00, 0x02, 0x74, 0x52, 0x4E, 0x53, 0xFF, 0x64, 0xAF, 0x68, 0x95,
+    0x0B, 0x00, 0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x60, 0x04, 0x00,
+    0x00, 0x04, 0x00, 0x02, 0xBF, 0x7A, 0x3F, 0x4A, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44,
+    0xAE, 0x42, 0x60, 0x82,
+};
+const std::uint8_t kRgb16[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x10, 0x02, 0x00, 0x00, 0x00, 0xC0, 0xE7, 0x8F,
+    0x9D, 0x00, 0x00, 0x00, 0x0F, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x10, 0x32, 0x69, 0x60,
+    0xF8, 0xFF, 0x1F, 0x00, 0x06, 0x74, 0x02, 0xC5, 0x65, 0x2A, 0x58, 0xE3, 0x00, 0x00, 0x00, 0x00,
+    0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-texture-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return {};
+    return std::string(buf.data()) + "/";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A picture where every pixel differs, alpha included.
+vq::Image gradient(int w, int h) {
+    vq::Image image;
+    image.width = w;
+    image.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) image.pixels.push_back(static_cast<std::uint8_t>(x * 7 + y * 13 + c * 61));
+    return image;
+}
+
+std::vector<std::uint8_t> pixelsOf(const vq::Texture* t) {
+    return std::vector<std::uint8_t>(t->pixels(), t->pixels() + t->stride() * t->height());
+}
+
+class TextureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTempDir();
+        ASSERT_FALSE(dir.empty());
+        vq::FileUtils::instance().reset();
+        vq::FileUtils::instance().setDefaultResourceRoot(dir);
+        vq::TextureCache::instance().clear();
+        vq::setLogToStderr(false);
+        vq::setLogHook([this](const std::string& line) { lines.push_back(line); });
+    }
+    void TearDown() override {
+        vq::TextureCache::instance().clear();
+        vq::autorelease_pool::drain();
+        vq::setLogHook({});
+        vq::setLogToStderr(true);
+        vq::FileUtils::instance().reset();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void writePicture(const std::string& name, const vq::Image& image) {
+        std::string error;
+        ASSERT_TRUE(vq::writePng(dir + name, image.width, image.height, image.pixels.data(),
+                                 static_cast<std::size_t>(image.width) * 4, &error))
+            << error;
+    }
+    void expectPlaceholder(const vq::Texture* t, const std::string& name) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->isPlaceholder());
+        EXPECT_EQ(t->name(), name);
+        EXPECT_EQ(t->width(), 32);
+        EXPECT_EQ(t->height(), 32);
+        EXPECT_EQ(pixelsOf(t), vq::placeholderImage().pixels);
+    }
+
+    vq::TextureCache& cache = vq::TextureCache::instance();
+    std::string dir;
+    std::vector<std::string> lines;
+};
+
+TEST_F(TextureTest, WrittenPngLoadsBackWithTheSamePixels) {
+    const vq::Image image = gradient(37, 11);  // odd sizes: no row padding hides a stride bug
+    writePicture("pic.png", image);
+    vq::Texture* t = cache.add("pic.png");
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->isPlaceholder());
+    EXPECT_EQ(t->width(), 37);
+    EXPECT_EQ(t->height(), 11);
+    EXPECT_EQ(t->stride(), 37u * 4);
+    EXPECT_EQ(pixelsOf(t), image.pixels);  // straight alpha: colour survives under low alpha
+    EXPECT_EQ(cache.find("pic.png"), t);
+    EXPECT_EQ(cache.add("pic.png"), t);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(TextureTest, WritePngHonoursTheStrideAndEncodesInMemory) {
+    const vq::Image image = gradient(5, 3);
+    std::vector<std::uint8_t> padded;
+    const std::size_t stride = 5 * 4 + 12;
+    for (int y = 0; y < 3; ++y) {
+        padded.insert(padded.end(), image.pixels.begin() + y * 20, image.pixels.begin() + (y + 1) * 20);
+        padded.insert(padded.end(), 12, 0xEE);
+    }
+    ASSERT_TRUE(vq::writePng(dir + "padded.png", 5, 3, padded.data(), stride));
+    std::vector<std::uint8_t> encoded;
+    ASSERT_TRUE(vq::encodePng(5, 3, padded.data(), stride, encoded));
+    EXPECT_EQ(std::string(encoded.begin(), encoded.end()), readAll(dir + "padded.png"));
+    vq::Image back;
+    ASSERT_TRUE(vq::decodePng(encoded, back));
+    EXPECT_EQ(back.pixels, image.pixels);
+
+    std::string error;
+    EXPECT_FALSE(vq::writePng(dir + "bad.png", 5, 3, padded.data(), 5 * 4 - 1, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(vq::writePng(dir + "bad.png", 0, 3, padded.data(), stride));
+    EXPECT_FALSE(vq::writePng(dir + "no/such/folder/x.png", 5, 3, padded.data(), stride, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(TextureTest, OtherPngKindsDecodeToStraightRgba) {
+    struct Case {
+        const char* name;
+        const std::uint8_t* data;
+        std::size_t size;
+        int w, h;
+        std::vector<std::uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {"grey + alpha", kGreyAlpha, sizeof kGreyAlpha, 2, 2,
+         {0, 0, 0, 255, 128, 128, 128, 128, 255, 255, 255, 0, 64, 64, 64, 255}},
+        {"palette + tRNS", kPalette, sizeof kPalette, 2, 1, {255, 0, 0, 255, 0, 0, 255, 100}},
+        // Stored values scaled to 8 bits, not taken for linear light and gamma-converted.
+        {"16-bit RGB", kRgb16, sizeof kRgb16, 1, 1, {0x12, 0x80, 0xFF, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vq::Image image;
+        std::string error;
+        ASSERT_TRUE(vq::decodePng(c.data, c.size, image, &error)) << error;
+        EXPECT_EQ(image.width, c.w);
+        EXPECT_EQ(image.height, c.h);
+        EXPECT_EQ(image.pixels, c.rgba);
+    }
+}
+
+TEST_F(TextureTest, BrokenDataIsRefusedWithLibpngsReason) {
+    std::vector<std::uint8_t> badCrc(kPalette, kPalette + sizeof kPalette);
+    badCrc[badCrc.size() - 20] ^= 0xFF;  // inside the compressed data
+    struct Case { const char* name; std::vector<std::uint8_t> bytes; const char* reason; };
+    const Case cases[] = {
+        {"empty", {}, "empty file"},
+        {"not a PNG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "Not a PNG file"},
+        {"cut short", std::vector<std::uint8_t>(kPalette, kPalette + 40), "file cut short"},
+        {"damaged data", badCrc, "IDAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vq::Image image;
+        image.width = 9;
+        std::string error;
+        EXPECT_FALSE(vq::decodePng(c.bytes, image, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+TEST_F(TextureTest, MissingPictureLogsOnceAndGivesACachedPlaceholder) {
+    vq::Texture* t = cache.add("knifeX.png");
+    expectPlaceholder(t, "knifeX.png");
+    EXPECT_EQ(cache.add("knifeX.png"), t);
+    EXPECT_EQ(cache.find("knifeX.png"), t);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "texture: knifeX.png: not found");
+}
+
+TEST_F(TextureTest, BrokenPictureLogsOnceWithItsPathAndGivesAPlaceholder) {
+    struct Case { const char* name; std::string bytes; const char* reason; };
+    const std::string good(reinterpret_cast<const char*>(kPalette), sizeof kPalette);
+    const Case cases[] = {
+        {"text.png", "this is not a picture", "Not a PNG file"},
+        {"half.png", good.substr(0, good.size() / 2), "file cut short"},
+        {"empty.png", "", "empty file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir + c.name, std::ios::binary) << c.bytes;
+        lines.clear();
+        vq::Texture* t = cache.add(c.name);
+        expectPlaceholder(t, c.name);
+        EXPECT_EQ(cache.add(c.name), t);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "texture: " + dir + c.name + ": " + c.reason);
+    }
+}
+
+TEST_F(TextureTest, FindLoadsNothingAndClearDropsOnlyTheCachesReference) {
+    writePicture("a.png", gradient(4, 4));
+    EXPECT_EQ(cache.find("a.png"), nullptr);
+    vq::Texture* a = cache.add("a.png");
+    vq::autorelease_pool::drain();
+    EXPECT_EQ(a->referenceCount(), 1);  // the cache's own
+    a->retain();                        // a sprite holding it
+    cache.clear();
+    EXPECT_EQ(cache.find("a.png"), nullptr);
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(a->referenceCount(), 1);
+    EXPECT_EQ(a->width(), 4);
+    vq::Texture* again = cache.add("a.png");
+    EXPECT_NE(again->generation(), a->generation());
+    a->release();
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(TextureTest, GenerationsAreUniqueAndChangeWithThePixels) {
+    writePicture("a.png", gradient(2, 2));
+    vq::Texture* a = cache.add("a.png");
+    vq::Texture* missing = cache.add("missing.png");
+    vq::Texture* made = cache.add("made", gradient(3, 3));
+    EXPECT_NE(a->generation(), missing->generation());
+    EXPECT_NE(a->generation(), made->generation());
+    EXPECT_NE(missing->generation(), made->generation());
+    const std::uint64_t before = made->generation();
+    made->setImage(gradient(6, 6));
+    EXPECT_NE(made->generation(), before);
+    EXPECT_EQ(made->width(), 6);
+    EXPECT_EQ(cache.find("made"), made);
+    // Replacing a name puts a new texture there.
+    vq::Texture* replaced = cache.add("made", gradient(1, 1));
+    EXPECT_EQ(cache.find("made"), replaced);
+    EXPECT_EQ(replaced->width(), 1);
+}
+
+}  // namespace
