@@ -54,6 +54,7 @@ protected:
     double elapsed_ = 0;
     float overshoot_ = 0;
     bool started_ = false;
+    bool finished_ = false;  // reached its end value in a step
 };
 
 class MoveTo : public FiniteTimeAction {
@@ -153,6 +154,7 @@ class CallFunc : public FiniteTimeAction {
 public:
     static CallFunc* create(std::function<void()> fn);
     bool init(std::function<void()> fn);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
 private:
     std::function<void()> fn_;

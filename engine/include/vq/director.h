@@ -46,13 +46,20 @@ public:
     // Replaces the running scene at the next frame (step 5), at once.
     void replaceScene(Scene* scene);
     // Replaces the running scene through a fade to black lasting `seconds` in all: the old scene
-    // fades out over the first half, the new one fades in over the second. No touches reach the
-    // scenes while it runs. The old scene leaves the stage and is released when the fade ends.
+    // fades out over the first half, the new one fades in over the second. The fade starts at the
+    // next frame (step 5) and advances from the frame after. At the midpoint the old scene leaves
+    // the stage (onExit, clean-up) and the new one enters it; runningScene() is the old scene
+    // until then and the new one after. No touches reach the scenes while it runs. The old scene
+    // is released when the fade ends, which is also when the scene hook reports the new one.
+    // A change asked for during a fade waits for its end. seconds <= 0 is a plain replaceScene.
     void replaceSceneFade(Scene* scene, float seconds, Color3B color = Color3B::black());
+    // The scene on stage: the one stepped, drawn and given input.
     Scene* runningScene() const { return running_; }
     bool isInTransition() const;
-    // Current fade progress for drawing: the scene to draw and the black overlay's alpha.
+    // Current fade progress for drawing: the overlay's alpha over the running scene (0..1), in
+    // transitionColor(). 0 when no fade runs.
     float transitionOverlayAlpha() const;
+    Color3B transitionColor() const;
 
     // Asks the application to end; the platform's loop sees isEnding() and stops.
     void end();

@@ -83,6 +83,7 @@ private:
     bool removed_ = false;
     Node* node_ = nullptr;  // not retained; the node drops its listeners when it goes
     int fixedPriority_ = 0;
+    std::uint64_t order_ = 0;  // registration order, the tie-break between equal priorities
 };
 
 class EventListenerTouchOneByOne : public EventListener {
@@ -158,9 +159,20 @@ public:
 
     EventDispatcher();
     ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
 
 private:
     struct Impl;
+    // The listeners of the given kinds (bit per Kind) that may act now, in priority order, in a
+    // buffer of this dispatch depth.
+    std::vector<EventListener*>& collect(int kindMask, const std::string* customName);
+    void dispatchCustom(EventCustom* event);
+    void dropClaims(int touchId);
+    // Still wanted at the moment of the call: not removed, enabled, its node on stage.
+    static bool callable(const EventListener* listener);
+    // Drops the references of removed listeners once no dispatch is running.
+    void compact();
     Impl* impl_;
     CustomHook customHook_;
 };

@@ -22,7 +22,14 @@ namespace vq {
 
 class Action;
 class Canvas;
+class EventDispatcher;
+class Node;
 class Scene;
+namespace detail {
+class ActionManager;
+class Scheduler;
+void assignEventOrder(Node* root, unsigned& counter);
+}  // namespace detail
 
 class Node : public Ref {
 public:
@@ -134,9 +141,15 @@ protected:
     virtual void transformChanged() {}
 
 private:
+    template <class T, class... Args>
+    friend T* makeAutoreleased(Args&&... args);
+    friend class detail::ActionManager;
+    friend class detail::Scheduler;
+    friend class EventDispatcher;
+    friend void detail::assignEventOrder(Node* root, unsigned& counter);
+
     void dirty() { transformChanged(); }
-    void sortChildren();
-    void setRunningRecursive(bool running);
+    void insertChild(Node* child);
 
     std::string name_;
     std::string customClass_;
@@ -153,6 +166,13 @@ private:
     bool running_ = false;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+    // Bookkeeping of the engine's services, so that clean-up of a node that has nothing
+    // registered costs nothing.
+    unsigned actionCount_ = 0;    // entries in the action manager
+    unsigned timerCount_ = 0;     // live interval schedules
+    bool updateScheduled_ = false;
+    unsigned listenerCount_ = 0;  // scene-graph listeners tied to this node
+    unsigned eventOrder_ = 0;     // drawing order, filled by the dispatcher for one dispatch
 };
 
 }  // namespace vq

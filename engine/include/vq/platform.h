@@ -28,6 +28,9 @@ public:
     void key(KeyCode code);  // press and release
     void background(Application& app);
     void foreground(Application& app);
+
+private:
+    Size frame_;
 };
 
 }  // namespace vq

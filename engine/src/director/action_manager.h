@@ -1,0 +1,53 @@
+// The action manager: every running action with its target, stepped in the order the actions
+// were started. Owned by the director's runtime (detail::actionManager()).
+//
+// It retains each action while it runs and releases it when it finishes or is stopped. Around
+// each step it also retains the action and its node, so a call-back that stops its own action
+// or removes its own node (with clean-up) is safe: both live until the step returns. An action
+// is started (startWithTarget) at its first step, which comes in the frame after runAction and
+// only while its node is running; off stage it waits.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vq {
+class Action;
+class Node;
+}  // namespace vq
+
+namespace vq::detail {
+
+class ActionManager {
+public:
+    ActionManager();
+
+    // `frame`: the current frame counter; the action gets its first step in a later frame.
+    void add(Action* action, Node* target, std::uint64_t frame);
+    void remove(Action* action);
+    void removeAllFromTarget(Node* target);
+    std::size_t count(const Node* target) const;
+    bool contains(const Action* action) const;
+
+    // Frame step 2.
+    void step(float dt, std::uint64_t frame);
+
+    void clear();
+    std::size_t size() const;
+
+private:
+    struct Entry {
+        Action* action;  // null once removed (compacted after the step)
+        Node* target;
+        std::uint64_t addedFrame;
+        bool started;
+    };
+    void removeAt(std::size_t i);
+    void compact();
+
+    std::vector<Entry> entries_;
+    bool stepping_ = false;
+    bool dirty_ = false;
+};
+
+}  // namespace vq::detail

@@ -1,0 +1,239 @@
+// Node: the scene graph's element. The tree (parent owns children), the transform, the
+// lifecycle (onEnter/onExit/cleanup) and the doors to the scheduler, the action manager and
+// the event dispatcher, which keep the per-frame state.
+#include "vq/node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "director/runtime.h"
+#include "vq/action.h"
+#include "vq/director.h"
+#include "vq/event.h"
+#include "vq/log.h"
+#include "vq/scene.h"
+
+namespace vq {
+
+namespace {
+
+unsigned nextOrderOfArrival = 0;
+
+// Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
+// turns give clean boxes.
+void sinCosDegrees(float degrees, float& s, float& c) {
+    const float r = std::fmod(degrees, 360.0f);
+    if (r == 0) { s = 0; c = 1; return; }
+    if (r == 90 || r == -270) { s = 1; c = 0; return; }
+    if (r == 180 || r == -180) { s = 0; c = -1; return; }
+    if (r == 270 || r == -90) { s = -1; c = 0; return; }
+    const float rad = degreesToRadians(r);
+    s = std::sin(rad);
+    c = std::cos(rad);
+}
+
+// Children in a snapshot, so that onEnter/onExit overrides may change the tree. Not a per-frame
+// path (entering and leaving the stage), so the copy is acceptable.
+std::vector<Node*> retainedSnapshot(const std::vector<Node*>& children) {
+    std::vector<Node*> copy(children);
+    for (Node* c : copy) c->retain();
+    return copy;
+}
+
+void releaseAll(const std::vector<Node*>& nodes) {
+    for (Node* n : nodes) n->release();
+}
+
+}  // namespace
+
+Node::Node() = default;
+
+Node::~Node() {
+    // A node only dies when nobody holds it, so it is off stage; what it still has registered
+    // (an off-stage node with actions or listeners) goes now.
+    detail::actionManager().removeAllFromTarget(this);
+    detail::scheduler().unscheduleAll(this);
+    if (listenerCount_ > 0) Director::instance().eventDispatcher().removeListenersForNode(this);
+    for (Node* child : children_) {
+        child->parent_ = nullptr;
+        child->release();
+    }
+    children_.clear();
+}
+
+Node* Node::create() { return makeAutoreleased<Node>(); }
+
+bool Node::init() { return true; }
+
+// --- Tree ---
+
+void Node::insertChild(Node* child) {
+    // After every sibling of lower or equal z: equal z keeps the order of arrival.
+    auto at = std::upper_bound(children_.begin(), children_.end(), child->z_,
+                               [](int z, const Node* n) { return z < n->z_; });
+    children_.insert(at, child);
+}
+
+void Node::addChild(Node* child, int z) {
+    if (!child || child == this) return;
+    if (child->parent_) {
+        log("node: addChild: '%s' already has a parent; ignored", child->name_.c_str());
+        return;
+    }
+    child->retain();
+    child->parent_ = this;
+    child->z_ = z;
+    child->orderOfArrival_ = nextOrderOfArrival++;
+    insertChild(child);
+    if (running_ && !child->running_) child->onEnter();
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child || child->parent_ != this) return;
+    child->retain();  // lives through its onExit and clean-up even if nobody else holds it
+    if (child->running_) child->onExit();
+    if (cleanup) child->cleanup();
+    // onExit overrides may have changed the tree; find the child again.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end()) {
+        children_.erase(it);
+        child->parent_ = nullptr;
+        child->release();  // the parent's reference
+    }
+    child->release();
+}
+
+void Node::removeFromParent(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeAllChildren(bool cleanup) {
+    while (!children_.empty()) removeChild(children_.back(), cleanup);
+}
+
+Node* Node::childByName(const std::string& name) const {
+    for (Node* c : children_)
+        if (c->name_ == name) return c;
+    return nullptr;
+}
+
+void Node::setZOrder(int z) {
+    if (z == z_) return;
+    z_ = z;
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    orderOfArrival_ = nextOrderOfArrival++;  // last among its new equals
+    parent_->insertChild(this);
+}
+
+Scene* Node::scene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(n));
+}
+
+// --- Geometry ---
+
+Affine Node::nodeToParent() const {
+    float s, c;
+    sinCosDegrees(rotation_, s, c);
+    // R maps (x, y) to (x cos + y sin, -x sin + y cos): clockwise with y up.
+    Affine m;
+    m.a = c * scaleX_;
+    m.b = -s * scaleX_;
+    m.c = s * scaleY_;
+    m.d = c * scaleY_;
+    const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
+    m.tx = position_.x - (m.a * ax + m.c * ay);
+    m.ty = position_.y - (m.b * ax + m.d * ay);
+    return m;
+}
+
+Affine Node::nodeToWorld() const {
+    Affine m = nodeToParent();
+    for (const Node* p = parent_; p; p = p->parent_) m = p->nodeToParent() * m;
+    return m;
+}
+
+Vec2 Node::worldPosition() const {
+    return parent_ ? parent_->nodeToWorld().apply(position_) : position_;
+}
+
+Rect Node::boundingBox() const {
+    return nodeToParent().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+// --- Lifecycle ---
+
+void Node::onEnter() {
+    if (running_) return;
+    running_ = true;  // from now on its actions, schedules and listeners act
+    if (children_.empty()) return;
+    const std::vector<Node*> snapshot = retainedSnapshot(children_);
+    for (Node* c : snapshot)
+        if (c->parent_ == this && running_ && !c->running_) c->onEnter();
+    releaseAll(snapshot);
+}
+
+void Node::onExit() {
+    if (!running_) return;
+    if (!children_.empty()) {
+        const std::vector<Node*> snapshot = retainedSnapshot(children_);
+        for (Node* c : snapshot)
+            if (c->parent_ == this && c->running_) c->onExit();
+        releaseAll(snapshot);
+    }
+    running_ = false;
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAll();
+    if (listenerCount_ > 0) Director::instance().eventDispatcher().removeListenersForNode(this);
+    // Clean-up runs no game code besides overrides of cleanup(); index loop with a fresh size.
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+}
+
+// --- Scheduling ---
+
+void Node::scheduleUpdate(int priority) { detail::scheduler().scheduleUpdate(this, priority); }
+
+void Node::unscheduleUpdate() { detail::scheduler().unscheduleUpdate(this); }
+
+void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval,
+                    unsigned repeat, float delay) {
+    if (!fn) return;
+    detail::scheduler().schedule(this, std::move(fn), key, interval, repeat, delay,
+                                 Director::instance().totalFrames());
+}
+
+void Node::scheduleOnce(std::function<void(float)> fn, const std::string& key, float delay) {
+    schedule(std::move(fn), key, 0, 0, delay);
+}
+
+void Node::unschedule(const std::string& key) { detail::scheduler().unschedule(this, key); }
+
+void Node::unscheduleAll() { detail::scheduler().unscheduleAll(this); }
+
+bool Node::isScheduled(const std::string& key) const {
+    return detail::scheduler().isScheduled(this, key);
+}
+
+// --- Actions ---
+
+Action* Node::runAction(Action* action) {
+    if (!action) return nullptr;
+    detail::actionManager().add(action, this, Director::instance().totalFrames());
+    return action;
+}
+
+void Node::stopAllActions() { detail::actionManager().removeAllFromTarget(this); }
+
+void Node::stopAction(Action* action) {
+    if (action && detail::actionManager().contains(action)) detail::actionManager().remove(action);
+}
+
+std::size_t Node::numberOfRunningActions() const { return actionCount_; }
+
+}  // namespace vq
