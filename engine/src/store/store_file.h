@@ -3,7 +3,7 @@
 //   velquar-settings 1
 //   bool KEY_GAME_SOUND true
 //   int KEY_HIGHEST_SCORE 12
-//   crc32 1C291CA3
+//   crc32 63E1AA8A
 //
 // Entries are sorted by key. The last line holds the CRC-32 (IEEE, as in zip and PNG) of every
 // byte before it, in 8 hex digits; every line, the last included, ends in '\n'.
