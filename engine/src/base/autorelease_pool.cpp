@@ -19,8 +19,10 @@ struct Pool {
 };
 
 Pool& pool() {
-    static Pool instance;  // never destroyed before the last drain: objects in it are leaks anyway
-    return instance;
+    // Lives until the process ends: an object autoreleased while static destructors run at exit
+    // must still find the pool.
+    static Pool* instance = new Pool;
+    return *instance;
 }
 }  // namespace
 
