@@ -23,8 +23,9 @@ void EventListenerManager::initEventListeners() {
     // Names and handlers pair by position. A name without a handler (or with an empty one) is a
     // mistake of the screen: it gets no listener rather than a call through nothing.
     if (eventHandlers.size() != eventStrings.size()) {
+        const std::string& custom = ownerNode->customClassName();
         vq::log("events: %s: %zu event names but %zu handlers",
-                ownerNode ? ownerNode->customClassName().c_str() : "?", eventStrings.size(),
+                custom.empty() ? ownerNode->className() : custom.c_str(), eventStrings.size(),
                 eventHandlers.size());
     }
     for (std::size_t i = 0; i < eventStrings.size(); ++i) {
