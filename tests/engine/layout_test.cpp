@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "vq/base.h"
 #include "vq/button.h"
@@ -604,6 +608,85 @@ TEST_F(LayoutLoad, MissingOrBrokenFileGivesOneLineAndNull) {
         EXPECT_EQ(LayoutLoader::instance().load(c.file), nullptr);
         EXPECT_EQ(log.of("layout"), std::vector<std::string>{c.line});
     }
+}
+
+// --- The checker and the repository's own layouts -------------------------------------------
+
+std::string sourceDir() {
+    const std::string f = __FILE__;
+    return f.substr(0, f.rfind('/'));
+}
+std::string fixture(const std::string& name) { return sourceDir() + "/fixtures/layouts/" + name; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+ToolRun run(const std::string& command) {
+    ToolRun r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(LayoutCheck, GoodFilesPassAndBrokenOnesGiveTheLoadersLine) {
+    const std::string tool = std::string(VQ_TEST_BIN_DIR) + "/tools/layoutcheck/vq_layoutcheck";
+    const std::string good = fixture("Example.csb"), bad = fixture("GameOver.csb");
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+
+    const ToolRun ok = run("'" + tool + "' '" + good + "'");
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.output, "");
+
+    const ToolRun broken = run("'" + tool + "' '" + good + "' '" + bad + "' /nonexistent/Nope.csb");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.output, "layout: " + bad + ": /mainNode/btnQuit: unknown kind 'buton'\n"
+                             "layout: /nonexistent/Nope.csb: not found\n");
+
+    EXPECT_EQ(run("'" + tool + "'").status, 2);  // no files: usage
+}
+
+TEST(LayoutCheck, TheDocumentedExampleIsTheFixtureAndValid) {
+    const std::string doc = readFile(sourceDir() + "/../../docs/layout-format.md");
+    const auto begin = doc.find("```json\n");
+    ASSERT_NE(begin, std::string::npos);
+    const auto end = doc.find("```", begin + 8);
+    ASSERT_NE(end, std::string::npos);
+    const std::string example = doc.substr(begin + 8, end - begin - 8);
+    EXPECT_EQ(example, readFile(fixture("Example.csb")));
+    NodeDesc root;
+    EXPECT_TRUE(LayoutLoader::instance().parse("layout-format.md", example, root));
+}
+
+// The game's layouts are written by hand; a broken one should fail here, not on the phone.
+TEST(LayoutCheck, EveryLayoutOfTheGameParses) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(sourceDir()) / ".." / ".." / "res-src" / "layouts";
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".csb") continue;
+        ++count;
+        SCOPED_TRACE(entry.path().filename().string());
+        LogLines log;
+        NodeDesc root;
+        EXPECT_TRUE(LayoutLoader::instance().parse(entry.path().filename().string(),
+                                                   readFile(entry.path().string()), root));
+        EXPECT_EQ(log.of("layout"), std::vector<std::string>{});
+    }
+    if (count == 0) GTEST_SKIP() << "no layouts in " << dir.string() << " yet";
 }
 
 }  // namespace
