@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vq/event.h"
+#include "vq/label.h"
 #include "vq/sprite.h"
 
 namespace vq {
@@ -31,16 +32,27 @@ public:
     // The title shown on the button (optional), centred.
     void setTitle(const std::string& text, const std::string& font, float size, Color3B color);
 
+    // The title label, or null if none was set. A child of the button.
+    Label* title() const { return title_.get(); }
+
     void onEnter() override;
     void onExit() override;
+    void setContentSize(Size s) override;
+    // Pressed: the pressed picture, else the picture zoomed by 1.1 about its centre (drawing only:
+    // scale and bounding box stay as they are).
+    void draw(Canvas& canvas, const Affine& world, float opacity) override;
 
 private:
     bool hit(Vec2 worldPoint) const;
     std::string normal_, pressedPicture_;
+    RefPtr<Texture> pressedTexture_;
     bool enabled_ = true, pressed_ = false;
     ClickCallback onClick_;
     TouchCallback onTouch_;
-    EventListenerTouchOneByOne* listener_ = nullptr;  // owned by the dispatcher
+    RefPtr<Label> title_;  // a child, also held here so the pointer never dangles
+    // Registered in onEnter, removed in onExit. Held here too, so that a listener the dispatcher
+    // already dropped (the node's clean-up) is never touched after it was freed.
+    RefPtr<EventListenerTouchOneByOne> listener_;
 };
 
 }  // namespace vq

@@ -31,6 +31,10 @@ public:
     void setWrapWidth(float width);
     void setOutline(Color3B color, int width);
 
+    // The rendered text (null while there is nothing to draw: empty text or no usable font).
+    // Rasterised again only when text, font, size, alignment, wrap or outline change.
+    Texture* texture() const { return texture_.get(); }
+
     // The default font when a label names none (set by the game or tools, e.g. "fonts/x.ttf").
     static void setDefaultFont(const std::string& font);
 
@@ -38,13 +42,15 @@ public:
 
 private:
     void rebuild();
+    std::string resolveFont(int pixelSize) const;
     std::string text_, font_;
     float size_ = 24;
     TextAlign align_ = TextAlign::Center;
     float wrap_ = 0;
     Color3B outlineColor_ = Color3B::black();
     int outline_ = 0;
-    RefPtr<Texture> texture_;
+    RefPtr<Texture> texture_;  // null while there is nothing to draw
+    Size textSize_;            // the rendered text's size (the content size unless set apart)
 };
 
 }  // namespace vq

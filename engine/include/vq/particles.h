@@ -1,6 +1,8 @@
 // A particle system read from a description file in the plist format of the common particle
 // designers (gravity emitters). It emits for its duration (-1: forever), then stops emitting and
-// stays as a node; its particles live out their life span.
+// stays as a node; its particles live out their life span. Particles live in the node's own space
+// (they move, turn and scale with the node); the emitter sits at the node's origin. Random numbers
+// come only from vq::randomFloat, so a seed replays a burst exactly. It steps itself while on stage.
 #pragma once
 
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "vq/base.h"
 #include "vq/node.h"
+#include "vq/render.h"
 
 namespace vq {
 
@@ -22,7 +25,7 @@ struct ParticleDesc {
     Vec2 gravity;
     Vec2 positionVar;
     float startSize = 10, startSizeVar = 0, endSize = -1, endSizeVar = 0;  // endSize -1: = start
-    Color4F startColor, startColorVar, endColor, endColorVar;
+    Color4F startColor, startColorVar{0, 0, 0, 0}, endColor, endColorVar{0, 0, 0, 0};
     float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
     float emissionRate = 0;  // particles per second; file: maxParticles / life
     std::string textureFile;
@@ -61,7 +64,9 @@ private:
     };
     ParticleDesc desc_;
     RefPtr<Texture> texture_;
+    void emit();
     std::vector<Particle> particles_;  // sized to maxParticles once
+    std::vector<Vertex> vertices_;     // six per particle, sized once: one batch per draw
     int count_ = 0;
     float elapsed_ = 0, emitCounter_ = 0;
     bool active_ = true;

@@ -14,7 +14,7 @@ class Texture;
 
 struct Vertex {
     Vec2 position;  // design units
-    Vec2 uv;        // 0..1 in the texture
+    Vec2 uv;        // 0..1 in the texture, (0, 0) at its top-left corner
     Color4B color;  // multiplied with the texture
 };
 
@@ -23,9 +23,12 @@ public:
     virtual ~Canvas() = default;
     // A textured quad: `texture`'s sub-rectangle `uv` (0..1) spread on the content rectangle
     // (0, 0, size) transformed by `world`. The colour multiplies the texels; alpha is opacity.
+    // uv's origin is its top-left corner in the texture (v grows down the picture), which lands on
+    // the content's top-left (0, size.height); a negative width or height mirrors that axis.
     virtual void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
                              Color4B color) = 0;
-    // Triangles, three vertices each; texture may be null for plain colour.
+    // `count` vertices, three per triangle (a list, not a strip); texture may be null for plain
+    // colour. One call is one batch.
     virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int count) = 0;
     // A plain rectangle in design units (the fade, panels of tools).
     virtual void fillRect(const Rect& rect, Color4B color) = 0;
@@ -41,12 +44,15 @@ public:
     virtual bool saveScreenshot(const std::string& path) = 0;
 };
 
-// Visits `root` and its visible subtree in drawing order, calling Node::draw on each.
+// Visits `root` and its visible subtree in drawing order, calling Node::draw on each: a node's
+// children with z < 0, then the node, then the rest; invisible nodes hide their subtree; opacity
+// cascades (each node draws with its own times its ancestors'); colour does not.
 void drawTree(Canvas& canvas, Node* root, const Affine& parentWorld = Affine::identity(),
               float parentOpacity = 1.0f);
 
 // A renderer that draws with SDL's software renderer into a surface of the design size: works
-// with no display at all. Used by velquar-sim's screenshot command and by tests.
+// with no display at all. Used by velquar-sim's screenshot command and by tests. Null (after a log
+// line) if SDL cannot make the surface.
 std::unique_ptr<Renderer> createOffscreenRenderer();
 
 }  // namespace vq

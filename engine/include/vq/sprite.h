@@ -31,6 +31,10 @@ public:
 
     void draw(Canvas& canvas, const Affine& world, float opacity) override;
 
+protected:
+    // Draws `texture` over the content rectangle with this sprite's colour, flips and `opacity`.
+    void drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const;
+
 private:
     RefPtr<Texture> texture_;
     std::string picture_;

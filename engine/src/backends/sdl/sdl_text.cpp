@@ -1,0 +1,112 @@
+// Text with SDL_ttf. TTF is initialised on first use, so headless tests and tools need no set-up.
+// Fonts stay open for the life of the process, one per (file, size).
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "render/text_rasterizer.h"
+
+namespace vq::detail {
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+class SdlTextRasterizer : public TextRasterizer {
+public:
+    bool openFont(const std::string& fontPath, int pixelSize, std::string& error) override {
+        return font(fontPath, pixelSize, error) != nullptr;
+    }
+
+    bool render(const std::string& text, const TextStyle& style, TextImage& out,
+                std::string& error) override {
+        out = TextImage{};
+        TTF_Font* f = font(style.fontPath, style.pixelSize, error);
+        if (!f) return false;
+        if (text.empty()) {
+            out.height = TTF_FontHeight(f);
+            return true;
+        }
+        TTF_SetFontWrappedAlign(f, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                     : TTF_WRAPPED_ALIGN_CENTER);
+        const SDL_Color white{255, 255, 255, 255};
+        SurfacePtr fill = draw(f, text, white, style.wrapWidth, 0);
+        if (!fill) {
+            error = TTF_GetError();
+            return false;
+        }
+        if (style.outline > 0) {
+            const SDL_Color oc{style.outlineColor.r, style.outlineColor.g, style.outlineColor.b, 255};
+            SurfacePtr edge = draw(f, text, oc, style.wrapWidth, style.outline);
+            if (edge) {
+                SDL_SetSurfaceBlendMode(fill.get(), SDL_BLENDMODE_BLEND);
+                SDL_Rect at{style.outline, style.outline, fill->w, fill->h};
+                SDL_BlitSurface(fill.get(), nullptr, edge.get(), &at);
+                fill = std::move(edge);
+            }
+        }
+        out.width = fill->w;
+        out.height = fill->h;
+        out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+        SDL_LockSurface(fill.get());
+        for (int y = 0; y < out.height; ++y) {
+            std::memcpy(&out.rgba[static_cast<std::size_t>(y) * out.width * 4],
+                        static_cast<const std::uint8_t*>(fill->pixels) + y * fill->pitch,
+                        static_cast<std::size_t>(out.width) * 4);
+        }
+        SDL_UnlockSurface(fill.get());
+        return true;
+    }
+
+private:
+    // Renders in RGBA32; outline > 0 draws the glyphs' outline only.
+    static SurfacePtr draw(TTF_Font* f, const std::string& text, SDL_Color color, int wrap,
+                           int outline) {
+        TTF_SetFontOutline(f, outline);
+        SDL_Surface* raw = (wrap > 0 || text.find('\n') != std::string::npos)
+                               ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), color, wrap)
+                               : TTF_RenderUTF8_Blended(f, text.c_str(), color);
+        TTF_SetFontOutline(f, 0);
+        if (!raw) return nullptr;
+        SurfacePtr s(raw);
+        if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+        return SurfacePtr(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    }
+
+    TTF_Font* font(const std::string& path, int size, std::string& error) {
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            error = std::string("cannot start the font engine (") + TTF_GetError() + ")";
+            return nullptr;
+        }
+        if (size < 1) size = 1;
+        auto key = std::make_pair(path, size);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) {
+            if (!it->second) error = "cannot be opened";
+            return it->second;
+        }
+        TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+        if (!f) error = std::string("cannot be opened (") + TTF_GetError() + ")";
+        fonts_.emplace(std::move(key), f);  // a failure is remembered too: no retry per frame
+        return f;
+    }
+
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+};
+
+}  // namespace
+
+TextRasterizer& textRasterizer() {
+    static SdlTextRasterizer* instance = new SdlTextRasterizer;  // lives until the process ends
+    return *instance;
+}
+
+}  // namespace vq::detail

@@ -1,0 +1,42 @@
+// The GPU copies of vq::Textures for one SDL_Renderer, keyed by the texture's generation (unique
+// for the pixels it holds, so a replaced image or a new texture at a reused address never shows a
+// stale copy). Copies not drawn for a while are destroyed at the end of a frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace vq {
+class Texture;
+}
+
+namespace vq::detail {
+
+class SdlTextures {
+public:
+    explicit SdlTextures(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~SdlTextures() { clear(); }
+    SdlTextures(const SdlTextures&) = delete;
+    SdlTextures& operator=(const SdlTextures&) = delete;
+
+    // The SDL texture for `texture`, uploaded on first use with blending and linear sampling.
+    // Null if SDL cannot make it (logged once per texture).
+    SDL_Texture* get(const Texture& texture);
+    // Destroys copies unused for `keepFrames` frames; call once per frame.
+    void endFrame(unsigned keepFrames = 300);
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    SDL_Renderer* renderer_;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace vq::detail

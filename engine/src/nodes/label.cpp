@@ -1,0 +1,171 @@
+#include "vq/label.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "render/text_rasterizer.h"
+#include "vq/files.h"
+#include "vq/log.h"
+#include "vq/render.h"
+#include "vq/texture.h"
+
+namespace vq {
+
+namespace {
+
+std::string& defaultFont() {
+    static std::string* font = new std::string;  // lives until the process ends
+    return *font;
+}
+
+// A missing or broken font is reported once per process, not once per label or per change.
+void logFontOnce(const std::string& font, const std::string& problem) {
+    static std::set<std::string>* logged = new std::set<std::string>;
+    if (logged->insert(font).second) log("label: %s: %s", font.c_str(), problem.c_str());
+}
+
+// The size text would take, for when no font can draw it.
+Size estimateSize(const std::string& text, float size) {
+    int lines = 1, chars = 0, longest = 0;
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            ++lines;
+            chars = 0;
+        } else if ((c & 0xC0) != 0x80) {
+            longest = std::max(longest, ++chars);
+        }
+    }
+    return Size(std::ceil(0.55f * size * longest), std::ceil(1.25f * size * lines));
+}
+
+}  // namespace
+
+Label* Label::create(const std::string& text, const std::string& font, float size) {
+    return makeAutoreleased<Label>(text, font, size);
+}
+
+bool Label::init(const std::string& text, const std::string& font, float size) {
+    if (!Node::init()) return false;
+    setAnchorPoint({0.5f, 0.5f});
+    text_ = text;
+    font_ = font;
+    size_ = size > 0 ? size : 1;
+    rebuild();
+    return true;
+}
+
+void Label::setText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    rebuild();
+}
+
+void Label::setFont(const std::string& font) {
+    if (font == font_) return;
+    font_ = font;
+    rebuild();
+}
+
+void Label::setFontSize(float size) {
+    if (size <= 0 || size == size_) return;
+    size_ = size;
+    rebuild();
+}
+
+void Label::setAlignment(TextAlign align) {
+    if (align == align_) return;
+    align_ = align;
+    rebuild();
+}
+
+void Label::setWrapWidth(float width) {
+    if (width == wrap_) return;
+    wrap_ = width > 0 ? width : 0;
+    rebuild();
+}
+
+void Label::setOutline(Color3B color, int width) {
+    if (color == outlineColor_ && width == outline_) return;
+    outlineColor_ = color;
+    outline_ = width > 0 ? width : 0;
+    rebuild();
+}
+
+void Label::setDefaultFont(const std::string& font) { defaultFont() = font; }
+
+// The font to draw with: the label's own, else the default; a missing or unusable one is logged
+// and the default stands in. Empty if there is none.
+std::string Label::resolveFont(int pixelSize) const {
+    detail::TextRasterizer& raster = detail::textRasterizer();
+    const std::string& fallback = defaultFont();
+    const std::string* candidates[2] = {font_.empty() ? &fallback : &font_, &fallback};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& name = *candidates[i];
+        if (name.empty() || (i == 1 && name == *candidates[0])) continue;
+        const std::string path = FileUtils::instance().fullPathFor(name);
+        if (path.empty()) {
+            logFontOnce(name, "not found");
+            continue;
+        }
+        std::string error;
+        if (!raster.openFont(path, pixelSize, error)) {
+            logFontOnce(name, error);
+            continue;
+        }
+        return path;
+    }
+    return {};
+}
+
+void Label::rebuild() {
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(size_)));
+    detail::TextStyle style;
+    style.fontPath = resolveFont(pixelSize);
+    style.pixelSize = pixelSize;
+    style.align = align_;
+    style.wrapWidth = static_cast<int>(std::lround(wrap_));
+    style.outlineColor = outlineColor_;
+    style.outline = outline_;
+
+    detail::TextImage image;
+    std::string error;
+    if (style.fontPath.empty() || !detail::textRasterizer().render(text_, style, image, error)) {
+        if (!style.fontPath.empty()) logFontOnce(style.fontPath, error);
+        texture_.reset();
+        textSize_ = estimateSize(text_, size_);
+        setContentSize(textSize_);
+        return;
+    }
+    textSize_ = Size(static_cast<float>(image.width), static_cast<float>(image.height));
+    if (image.width == 0) {
+        texture_.reset();
+    } else {
+        Image pixels;
+        pixels.width = image.width;
+        pixels.height = image.height;
+        pixels.pixels = std::move(image.rgba);
+        if (texture_) {
+            texture_->setImage(std::move(pixels));  // a new generation: the renderer uploads again
+        } else {
+            texture_ = Texture::create("label", std::move(pixels));
+        }
+    }
+    setContentSize(textSize_);
+}
+
+void Label::draw(Canvas& canvas, const Affine& world, float opacity) {
+    if (!texture_) return;
+    // The text keeps its own size inside a larger (or smaller) content box: aligned across,
+    // centred up and down.
+    const Size box = contentSize();
+    float x = 0;
+    if (align_ == TextAlign::Center) x = (box.width - textSize_.width) / 2;
+    else if (align_ == TextAlign::Right) x = box.width - textSize_.width;
+    const float y = (box.height - textSize_.height) / 2;
+    const Color3B c = color();
+    const Color4B tint{c.r, c.g, c.b, static_cast<std::uint8_t>(std::lround(opacity * 255.0f))};
+    canvas.drawTexture(*texture_, Rect(0, 0, 1, 1), textSize_, world * Affine{1, 0, 0, 1, x, y}, tint);
+}
+
+}  // namespace vq

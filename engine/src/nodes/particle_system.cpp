@@ -1,0 +1,261 @@
+#include "vq/particles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "nodes/plist.h"
+#include "vq/files.h"
+#include "vq/log.h"
+#include "vq/random.h"
+#include "vq/texture.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kMaxParticles = 100000;  // a sanity bound on what a file may ask for
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Reads the keys of a gravity emitter; numbers may be <real>, <integer> or a numeric <string>.
+class DescReader {
+public:
+    explicit DescReader(const detail::PlistDict& dict) : dict_(dict) {}
+
+    bool number(const char* key, float& out) {
+        auto it = dict_.find(key);
+        if (it == dict_.end()) return true;  // absent: the default stays
+        const detail::PlistValue& v = it->second;
+        if (v.type == detail::PlistValue::Type::Number) {
+            out = static_cast<float>(v.number);
+            return true;
+        }
+        if (v.type == detail::PlistValue::Type::String) {
+            char* end = nullptr;
+            const double d = std::strtod(v.text.c_str(), &end);
+            while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+            if (end != v.text.c_str() && *end == '\0' && std::isfinite(d)) {
+                out = static_cast<float>(d);
+                return true;
+            }
+        }
+        error = std::string("key '") + key + "': not a number";
+        return false;
+    }
+
+    bool color(const char* prefix, Color4F& out) {
+        static const char* kParts[4] = {"Red", "Green", "Blue", "Alpha"};
+        float* parts[4] = {&out.r, &out.g, &out.b, &out.a};
+        for (int i = 0; i < 4; ++i)
+            if (!number((std::string(prefix) + kParts[i]).c_str(), *parts[i])) return false;
+        return true;
+    }
+
+    bool has(const char* key) const { return dict_.count(key) != 0; }
+
+    std::string text(const char* key) const {
+        auto it = dict_.find(key);
+        return it != dict_.end() && it->second.type == detail::PlistValue::Type::String ? it->second.text
+                                                                                       : std::string();
+    }
+
+    std::string error;
+
+private:
+    const detail::PlistDict& dict_;
+};
+
+}  // namespace
+
+bool ParticleSystem::parse(const std::string& text, ParticleDesc& out, std::string& error) {
+    detail::PlistDict dict;
+    if (!detail::parsePlist(text, dict, error)) return false;
+    ParticleDesc d;
+    DescReader r(dict);
+    if (!r.has("maxParticles")) {
+        error = "no maxParticles";
+        return false;
+    }
+    float maxParticles = 0, emitterType = 0, emissionRate = 0;
+    const bool ok =
+        r.number("maxParticles", maxParticles) && r.number("emitterType", emitterType) &&
+        r.number("duration", d.duration) && r.number("particleLifespan", d.life) &&
+        r.number("particleLifespanVariance", d.lifeVar) && r.number("speed", d.speed) &&
+        r.number("speedVariance", d.speedVar) && r.number("angle", d.angle) &&
+        r.number("angleVariance", d.angleVar) && r.number("gravityx", d.gravity.x) &&
+        r.number("gravityy", d.gravity.y) && r.number("sourcePositionVariancex", d.positionVar.x) &&
+        r.number("sourcePositionVariancey", d.positionVar.y) &&
+        r.number("startParticleSize", d.startSize) &&
+        r.number("startParticleSizeVariance", d.startSizeVar) &&
+        r.number("finishParticleSize", d.endSize) &&
+        r.number("finishParticleSizeVariance", d.endSizeVar) && r.color("startColor", d.startColor) &&
+        r.color("startColorVariance", d.startColorVar) && r.color("finishColor", d.endColor) &&
+        r.color("finishColorVariance", d.endColorVar) && r.number("rotationStart", d.startSpin) &&
+        r.number("rotationStartVariance", d.startSpinVar) && r.number("rotationEnd", d.endSpin) &&
+        r.number("rotationEndVariance", d.endSpinVar) && r.number("emissionRate", emissionRate);
+    if (!ok) {
+        error = r.error;
+        return false;
+    }
+    if (emitterType != 0) {
+        error = "emitterType " + std::to_string(static_cast<int>(emitterType)) + " is not supported (gravity only)";
+        return false;
+    }
+    if (!(maxParticles >= 1 && maxParticles <= kMaxParticles)) {
+        error = "maxParticles " + std::to_string(static_cast<long long>(maxParticles)) + " is out of range";
+        return false;
+    }
+    if (!(d.life > 0)) {
+        error = "particleLifespan must be positive";
+        return false;
+    }
+    d.maxParticles = static_cast<int>(maxParticles);
+    // The designers' files carry no rate: a full set of particles over one life span.
+    d.emissionRate = emissionRate > 0 ? emissionRate : d.maxParticles / d.life;
+    d.textureFile = r.text("textureFileName");
+    out = d;
+    return true;
+}
+
+ParticleSystem* ParticleSystem::create(const std::string& file) { return makeAutoreleased<ParticleSystem>(file); }
+
+ParticleSystem* ParticleSystem::create(const ParticleDesc& desc) { return makeAutoreleased<ParticleSystem>(desc); }
+
+bool ParticleSystem::init(const std::string& file) {
+    std::string text, error;
+    ParticleDesc desc;
+    if (!FileUtils::instance().readText(file, text)) {
+        error = "not found";
+    } else if (parse(text, desc, error)) {
+        // The texture is named relative to the description's folder, or along the search paths.
+        const std::size_t slash = file.rfind('/');
+        if (!desc.textureFile.empty() && slash != std::string::npos &&
+            FileUtils::instance().exists(file.substr(0, slash + 1) + desc.textureFile))
+            desc.textureFile = file.substr(0, slash + 1) + desc.textureFile;
+        return init(desc);
+    }
+    log("particles: %s: %s", file.c_str(), error.c_str());
+    ParticleDesc none;
+    none.maxParticles = 0;
+    none.duration = 0;
+    return init(none);
+}
+
+bool ParticleSystem::init(const ParticleDesc& desc) {
+    if (!Node::init()) return false;
+    desc_ = desc;
+    desc_.maxParticles = std::clamp(desc_.maxParticles, 0, kMaxParticles);
+    if (desc_.life <= 0) desc_.life = 1e-3f;
+    if (desc_.emissionRate <= 0) desc_.emissionRate = desc_.maxParticles / desc_.life;
+    particles_.assign(static_cast<std::size_t>(desc_.maxParticles), Particle{});
+    vertices_.assign(static_cast<std::size_t>(desc_.maxParticles) * 6, Vertex{});
+    if (!desc_.textureFile.empty()) texture_ = TextureCache::instance().add(desc_.textureFile);
+    resetSystem();
+    return true;
+}
+
+void ParticleSystem::setTexture(Texture* texture) { texture_ = texture; }
+
+void ParticleSystem::resetSystem() {
+    active_ = desc_.maxParticles > 0;
+    elapsed_ = 0;
+    emitCounter_ = 0;
+    count_ = 0;
+}
+
+void ParticleSystem::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void ParticleSystem::emit() {
+    auto var = [] { return randomFloat(-1.0f, 1.0f); };
+    Particle& p = particles_[static_cast<std::size_t>(count_++)];
+    const ParticleDesc& d = desc_;
+    p.life = std::max(1e-4f, d.life + d.lifeVar * var());
+    p.pos.x = d.positionVar.x * var();
+    p.pos.y = d.positionVar.y * var();
+    const float a = degreesToRadians(d.angle + d.angleVar * var());
+    const float speed = d.speed + d.speedVar * var();
+    p.dir = Vec2(std::cos(a), std::sin(a)) * speed;
+    const float startSize = std::max(0.0f, d.startSize + d.startSizeVar * var());
+    const float endSize = d.endSize < 0 ? startSize : std::max(0.0f, d.endSize + d.endSizeVar * var());
+    p.size = startSize;
+    p.sizeDelta = (endSize - startSize) / p.life;
+    const Color4F start{clamp01(d.startColor.r + d.startColorVar.r * var()),
+                        clamp01(d.startColor.g + d.startColorVar.g * var()),
+                        clamp01(d.startColor.b + d.startColorVar.b * var()),
+                        clamp01(d.startColor.a + d.startColorVar.a * var())};
+    const Color4F end{clamp01(d.endColor.r + d.endColorVar.r * var()), clamp01(d.endColor.g + d.endColorVar.g * var()),
+                      clamp01(d.endColor.b + d.endColorVar.b * var()), clamp01(d.endColor.a + d.endColorVar.a * var())};
+    p.color = start;
+    p.colorDelta = Color4F{(end.r - start.r) / p.life, (end.g - start.g) / p.life, (end.b - start.b) / p.life,
+                           (end.a - start.a) / p.life};
+    const float startSpin = d.startSpin + d.startSpinVar * var();
+    const float endSpin = d.endSpin + d.endSpinVar * var();
+    p.rotation = startSpin;
+    p.rotationDelta = (endSpin - startSpin) / p.life;
+}
+
+void ParticleSystem::update(float dt) {
+    if (active_) {
+        const float interval = 1.0f / desc_.emissionRate;
+        if (count_ < desc_.maxParticles) emitCounter_ += dt;
+        while (count_ < desc_.maxParticles && emitCounter_ > interval) {
+            emit();
+            emitCounter_ -= interval;
+        }
+        elapsed_ += dt;
+        if (desc_.duration >= 0 && elapsed_ >= desc_.duration) stopSystem();
+    }
+    for (int i = 0; i < count_;) {
+        Particle& p = particles_[static_cast<std::size_t>(i)];
+        p.life -= dt;
+        if (p.life <= 0) {
+            p = particles_[static_cast<std::size_t>(--count_)];  // order does not matter
+            continue;
+        }
+        p.dir += desc_.gravity * dt;
+        p.pos += p.dir * dt;
+        p.size = std::max(0.0f, p.size + p.sizeDelta * dt);
+        p.rotation += p.rotationDelta * dt;
+        p.color.r += p.colorDelta.r * dt;
+        p.color.g += p.colorDelta.g * dt;
+        p.color.b += p.colorDelta.b * dt;
+        p.color.a += p.colorDelta.a * dt;
+        ++i;
+    }
+}
+
+void ParticleSystem::draw(Canvas& canvas, const Affine& world, float opacity) {
+    if (!texture_ || count_ == 0) return;
+    const Color3B tint = color();
+    auto channel = [](float v, float k) {
+        return static_cast<std::uint8_t>(std::lround(clamp01(v) * k * 255.0f));
+    };
+    int n = 0;
+    for (int i = 0; i < count_; ++i) {
+        const Particle& p = particles_[static_cast<std::size_t>(i)];
+        const float h = p.size / 2;
+        // Clockwise turn by `rotation` degrees, y up.
+        const float r = degreesToRadians(p.rotation);
+        const float cs = std::cos(r), sn = std::sin(r);
+        auto corner = [&](float x, float y) { return world.apply(p.pos + Vec2(x * cs + y * sn, -x * sn + y * cs)); };
+        const Color4B col{channel(p.color.r, tint.r / 255.0f), channel(p.color.g, tint.g / 255.0f),
+                          channel(p.color.b, tint.b / 255.0f), channel(p.color.a, opacity)};
+        const Vertex tl{corner(-h, h), {0, 0}, col}, tr{corner(h, h), {1, 0}, col};
+        const Vertex br{corner(h, -h), {1, 1}, col}, bl{corner(-h, -h), {0, 1}, col};
+        Vertex* out = &vertices_[static_cast<std::size_t>(n)];
+        out[0] = tl;
+        out[1] = tr;
+        out[2] = br;
+        out[3] = tl;
+        out[4] = br;
+        out[5] = bl;
+        n += 6;
+    }
+    canvas.drawTriangles(texture_.get(), vertices_.data(), n);
+}
+
+}  // namespace vq

@@ -1,0 +1,50 @@
+#include "vq/sprite.h"
+
+#include <cmath>
+
+#include "vq/render.h"
+#include "vq/texture.h"
+
+namespace vq {
+
+Sprite* Sprite::create(const std::string& picture) { return makeAutoreleased<Sprite>(picture); }
+
+Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
+
+bool Sprite::init() {
+    if (!Node::init()) return false;
+    setAnchorPoint({0.5f, 0.5f});
+    return true;
+}
+
+bool Sprite::init(const std::string& picture) {
+    if (!init()) return false;
+    setPicture(picture);
+    return true;
+}
+
+void Sprite::setPicture(const std::string& picture) {
+    // The cache logs a missing picture once and hands back its placeholder.
+    setTexture(picture.empty() ? nullptr : TextureCache::instance().add(picture));
+    picture_ = picture;
+}
+
+void Sprite::setTexture(Texture* texture) {
+    texture_ = texture;
+    picture_ = texture ? texture->name() : std::string();
+    setContentSize(texture ? Size(static_cast<float>(texture->width()), static_cast<float>(texture->height()))
+                           : Size());
+}
+
+void Sprite::draw(Canvas& canvas, const Affine& world, float opacity) {
+    if (texture_) drawPicture(canvas, *texture_, world, opacity);
+}
+
+void Sprite::drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const {
+    const Color3B c = color();
+    const Color4B tint{c.r, c.g, c.b, static_cast<std::uint8_t>(std::lround(opacity * 255.0f))};
+    const Rect uv(flipX_ ? 1.0f : 0.0f, flipY_ ? 1.0f : 0.0f, flipX_ ? -1.0f : 1.0f, flipY_ ? -1.0f : 1.0f);
+    canvas.drawTexture(texture, uv, contentSize(), world, tint);
+}
+
+}  // namespace vq

@@ -1,0 +1,118 @@
+// Shared helpers of the rendering tests: a canvas that records what nodes draw, a temporary
+// folder on the search path with pictures written into it, and a log capture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vq/base.h"
+#include "vq/director.h"
+#include "vq/files.h"
+#include "vq/log.h"
+#include "vq/render.h"
+#include "vq/texture.h"
+
+namespace vq::test {
+
+class RecordingCanvas : public Canvas {
+public:
+    struct Quad {
+        const Texture* texture;
+        Rect uv;
+        Size size;
+        Affine world;
+        Color4B color;
+    };
+    struct Batch {
+        const Texture* texture;
+        std::vector<Vertex> vertices;
+    };
+    std::vector<Quad> quads;
+    std::vector<Batch> batches;
+    std::vector<std::pair<Rect, Color4B>> fills;
+    std::vector<std::string> order;  // "quad", "tris", "fill" in call order
+
+    void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                     Color4B color) override {
+        quads.push_back({&texture, uv, size, world, color});
+        order.push_back("quad");
+    }
+    void drawTriangles(const Texture* texture, const Vertex* vertices, int count) override {
+        batches.push_back({texture, std::vector<Vertex>(vertices, vertices + count)});
+        order.push_back("tris");
+    }
+    void fillRect(const Rect& rect, Color4B color) override {
+        fills.emplace_back(rect, color);
+        order.push_back("fill");
+    }
+};
+
+// Captures log lines for the test's duration.
+class LogCapture {
+public:
+    LogCapture() {
+        setLogHook([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() { setLogHook({}); }
+    int count(const std::string& needle) const {
+        int n = 0;
+        for (const std::string& l : lines)
+            if (l.find(needle) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+// A fresh folder on the search path; removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/vq-render-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path = made ? made : "/tmp";
+        FileUtils::instance().addSearchPath(path);
+    }
+    ~TempDir() {
+        FileUtils::instance().reset();
+        std::string cmd = "rm -rf '" + path + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    // A PNG of one colour.
+    void writePicture(const std::string& name, int w, int h, Color4B c = {255, 255, 255, 255}) const {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            px[i] = c.r;
+            px[i + 1] = c.g;
+            px[i + 2] = c.b;
+            px[i + 3] = c.a;
+        }
+        ASSERT_TRUE(writePng(file(name), w, h, px.data(), static_cast<std::size_t>(w) * 4));
+    }
+    void writeText(const std::string& name, const std::string& text) const {
+        std::FILE* f = std::fopen(file(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::string path;
+};
+
+// Every test starts and ends with an empty stage, cache and pool.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::instance().reset();
+        TextureCache::instance().clear();
+    }
+    void TearDown() override {
+        Director::instance().reset();
+        TextureCache::instance().clear();
+        autorelease_pool::drain();
+    }
+};
+
+}  // namespace vq::test

@@ -1,0 +1,201 @@
+#include "vq/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+#include "render_fixtures.h"
+#include "vq/label.h"
+#include "vq/scene.h"
+#include "vq/sprite.h"
+#include "vq/streak.h"
+#include "vq/texture.h"
+
+namespace vq::test {
+namespace {
+
+class DrawTreeTest : public RenderTest {};
+
+TEST_F(DrawTreeTest, VisitsInZOrderWithCascadingOpacityAndHidesInvisibleSubtrees) {
+    TempDir dir;
+    for (const char* name : {"parent.png", "below.png", "zero.png", "above.png", "hidden.png", "inner.png"})
+        dir.writePicture(name, 10, 10);
+    Node* root = Node::create();
+    Sprite* parent = Sprite::create("parent.png");
+    parent->setPosition(100, 100);
+    parent->setOpacity(128);
+    root->addChild(parent);
+    Sprite* above = Sprite::create("above.png");
+    Sprite* zero = Sprite::create("zero.png");
+    Sprite* below = Sprite::create("below.png");
+    Sprite* hidden = Sprite::create("hidden.png");
+    parent->addChild(above, 2);
+    parent->addChild(zero, 0);
+    parent->addChild(below, -1);
+    parent->addChild(hidden, 1);
+    hidden->setVisible(false);
+    hidden->addChild(Sprite::create("inner.png"));
+    zero->setOpacity(128);
+    zero->setPosition(20, 0);
+
+    RecordingCanvas canvas;
+    drawTree(canvas, root);
+    std::vector<std::string> drawn;
+    for (const auto& q : canvas.quads) drawn.push_back(q.texture->name());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"below.png", "parent.png", "zero.png", "above.png"}));
+    ASSERT_EQ(canvas.quads.size(), 4u);
+    EXPECT_EQ(canvas.quads[1].color.a, 128);
+    EXPECT_EQ(canvas.quads[2].color.a, 64);  // 128/255 of 128/255
+    EXPECT_EQ(canvas.quads[3].color.a, 128);
+    // World = parent's world * the node's own: zero's content origin at (95 + 20 - 5, 95 + 0 - 5).
+    const Vec2 origin = canvas.quads[2].world.apply({0, 0});
+    EXPECT_NEAR(origin.x, 110, 1e-4);
+    EXPECT_NEAR(origin.y, 90, 1e-4);
+
+    root->setVisible(false);
+    RecordingCanvas none;
+    drawTree(none, root);
+    EXPECT_TRUE(none.order.empty());
+}
+
+// --- The SDL software renderer, end to end through PNG files ---
+
+class ScreenshotTest : public RenderTest {
+protected:
+    Image shoot() {
+        std::unique_ptr<Renderer> renderer = createOffscreenRenderer();
+        EXPECT_NE(renderer, nullptr);
+        Image image;
+        if (!renderer) return image;
+        const std::string path = dir_.file("shot.png");
+        EXPECT_TRUE(renderer->saveScreenshot(path));
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(FileUtils::instance().readBytes(path, bytes));
+        std::string error;
+        EXPECT_TRUE(decodePng(bytes, image, &error)) << error;
+        return image;
+    }
+    // Design coordinates (y up) to the pixel of the 480 x 800 picture.
+    static Color4B at(const Image& image, float x, float y) {
+        const int px = static_cast<int>(x), py = image.height - 1 - static_cast<int>(y);
+        const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(py) * image.width + px) * 4];
+        return Color4B{p[0], p[1], p[2], p[3]};
+    }
+    static bool near(Color4B a, Color4B b, int tolerance = 3) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+    }
+    TempDir dir_;
+};
+
+TEST_F(ScreenshotTest, ARotatedSpriteShowsItsColourOnABlackBackground) {
+    dir_.writePicture("bar.png", 200, 20);
+    Scene* scene = Scene::create();
+    Sprite* bar = Sprite::create("bar.png");
+    bar->setColor({200, 40, 90});
+    bar->setPosition(240, 400);
+    bar->setRotation(30);  // clockwise
+    scene->addChild(bar);
+    Director::instance().runWithScene(scene);
+
+    const Image shot = shoot();
+    ASSERT_EQ(shot.width, 480);
+    ASSERT_EQ(shot.height, 800);
+    const Color4B colour{200, 40, 90, 255}, black{0, 0, 0, 255};
+    EXPECT_TRUE(near(at(shot, 240, 400), colour));
+    // 80 units along the bar's axis, turned 30 degrees clockwise: right and down.
+    const float c = std::cos(degreesToRadians(30)), s = std::sin(degreesToRadians(30));
+    EXPECT_TRUE(near(at(shot, 240 + 80 * c, 400 - 80 * s), colour));
+    EXPECT_TRUE(near(at(shot, 240 - 80 * c, 400 + 80 * s), colour));
+    // Where the bar would be unturned, and turned the other way: background.
+    EXPECT_TRUE(near(at(shot, 320, 400), black));
+    EXPECT_TRUE(near(at(shot, 240 + 80 * c, 400 + 80 * s), black));
+    for (Vec2 corner : {Vec2(0, 0), Vec2(479, 0), Vec2(0, 799), Vec2(479, 799)})
+        EXPECT_TRUE(near(at(shot, corner.x, corner.y), black)) << corner.x << "," << corner.y;
+}
+
+TEST_F(ScreenshotTest, OpacityAndMirroringReachThePixels) {
+    // Left half red, right half blue.
+    std::vector<std::uint8_t> px(40 * 20 * 4);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = &px[(y * 40 + x) * 4];
+            p[0] = x < 20 ? 255 : 0;
+            p[2] = x < 20 ? 0 : 255;
+            p[3] = 255;
+        }
+    ASSERT_TRUE(writePng(dir_.file("halves.png"), 40, 20, px.data(), 40 * 4));
+    Scene* scene = Scene::create();
+    Sprite* plain = Sprite::create("halves.png");
+    plain->setPosition(100, 100);
+    Sprite* mirrored = Sprite::create("halves.png");
+    mirrored->setPosition(300, 100);
+    mirrored->setScaleX(-1);
+    Node* panel = Node::create();
+    panel->setOpacity(128);
+    Sprite* faded = Sprite::create("halves.png");
+    faded->setPosition(100, 300);
+    panel->addChild(faded);
+    scene->addChild(plain);
+    scene->addChild(mirrored);
+    scene->addChild(panel);
+    Director::instance().runWithScene(scene);
+
+    const Image shot = shoot();
+    EXPECT_TRUE(near(at(shot, 90, 100), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(shot, 110, 100), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(shot, 290, 100), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(shot, 310, 100), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(shot, 90, 300), {128, 0, 0, 255}, 4));  // half of red over black
+}
+
+TEST_F(ScreenshotTest, TrianglesOfAStreakAreDrawn) {
+    Scene* scene = Scene::create();
+    MotionStreak* streak = MotionStreak::create(1.0f, 5, 20, {0, 255, 0}, "");
+    scene->addChild(streak);
+    Director::instance().runWithScene(scene);
+    for (int i = 0; i <= 10; ++i) {
+        streak->setPosition(100 + 20.0f * i, 600);
+        streak->update(0.001f);
+    }
+    const Image shot = shoot();
+    EXPECT_GT(at(shot, 200, 600).g, 200);
+    EXPECT_EQ(at(shot, 200, 620).g, 0);
+    EXPECT_EQ(at(shot, 50, 600).g, 0);
+}
+
+TEST_F(ScreenshotTest, ALabelDrawsNonBackgroundPixels) {
+    std::string font;
+    for (const std::string& dir : {std::string(VQ_TEST_RES_DIR) + "/fonts", std::string("/usr/share/fonts/truetype/comfortaa")}) {
+        struct stat st;
+        if (::stat((dir + "/Comfortaa-Bold.ttf").c_str(), &st) == 0) font = dir + "/Comfortaa-Bold.ttf";
+    }
+    if (font.empty()) GTEST_SKIP() << "no Comfortaa font on this machine (fonts-comfortaa)";
+    Scene* scene = Scene::create();
+    Label* label = Label::create("HELLO", font, 48);
+    label->setPosition(240, 200);
+    label->setColor({255, 255, 0});
+    scene->addChild(label);
+    Director::instance().runWithScene(scene);
+
+    const Image shot = shoot();
+    const Rect box = label->boundingBox();
+    int ink = 0, outside = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const Color4B c = at(shot, static_cast<float>(x), static_cast<float>(y));
+            if (c.r == 0 && c.g == 0 && c.b == 0) continue;
+            if (box.contains({static_cast<float>(x), static_cast<float>(y)})) {
+                ++ink;
+                EXPECT_EQ(c.b, 0);  // yellow tint: no blue
+            } else {
+                ++outside;
+            }
+        }
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+}  // namespace vq::test
