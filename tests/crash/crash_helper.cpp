@@ -1,0 +1,134 @@
+// The program the crash tests run: installs a CrashHandler for a directory and then crashes on
+// purpose (or not) in the way the first argument says.
+//
+//   vq_crash_helper <directory> <mode>
+//
+// Standard output, line by line:
+//   "previous: default" or "previous: other"  - what handled the crash signal before install
+//   "Dump path: <path>"                       - from the call-back, like the game's
+//   "Dump info: succeeded=<0|1> context=<ok|wrong>"
+//   "previous handler ran: <signal>"          - mode "chained" only
+// The crash itself happens in vq_test_crash_here, so that a stack walk can name it.
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "vq/crash.h"
+
+namespace {
+
+int gContextMarker = 0;
+
+bool printDumpPath(const char* dumpPath, void* context, bool succeeded) {
+    vq::signalSafeWrite(1, "Dump path: ");
+    vq::signalSafeWrite(1, dumpPath);
+    vq::signalSafeWrite(1, "\n");
+    vq::signalSafeWrite(1, succeeded ? "Dump info: succeeded=1" : "Dump info: succeeded=0");
+    vq::signalSafeWrite(1, context == &gContextMarker ? " context=ok\n" : " context=wrong\n");
+    return succeeded;
+}
+
+void say(const char* text) { vq::signalSafeWrite(1, text); }
+
+// A handler that was there before ours: says so and ends the process with its own exit code.
+void previousHandler(int signal, siginfo_t*, void*) {
+    char line[] = "previous handler ran: 00\n";
+    line[22] = static_cast<char>('0' + signal / 10);
+    line[23] = static_cast<char>('0' + signal % 10);
+    say(line);
+    _exit(42);
+}
+
+int gBusFd = -1;
+volatile char* gBusPage = nullptr;
+
+}  // namespace
+
+// Not static, not inlined: the stack walk must find this name in frame 0 (or just above libc's
+// frames for abort). The faults are written in assembly so that no sanitizer check runs first.
+extern "C" __attribute__((noinline)) void vq_test_crash_here(const char* how) {
+    if (std::strcmp(how, "segv") == 0) {
+        asm volatile("movl $1, (%0)" : : "r"(0x1234UL) : "memory");
+    } else if (std::strcmp(how, "abort") == 0) {
+        std::abort();
+    } else if (std::strcmp(how, "fpe") == 0) {
+        asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx");
+    } else if (std::strcmp(how, "ill") == 0) {
+        asm volatile("ud2");
+    } else if (std::strcmp(how, "bus") == 0) {
+        gBusPage[0] = 1;  // a page of an empty file: SIGBUS
+    }
+    asm volatile("" ::: "memory");  // keep the frame
+}
+
+extern "C" __attribute__((noinline)) int vq_test_recurse(int depth) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;  // never: keeps the compiler from calling this an endless loop
+    return vq_test_recurse(depth + 1) + frame[0];
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    const std::string dir = argv[1];
+    const std::string mode = argv[2];
+    const int signal = mode == "abort" ? SIGABRT
+                     : mode == "fpe"   ? SIGFPE
+                     : mode == "ill"   ? SIGILL
+                     : mode == "bus"   ? SIGBUS
+                                       : SIGSEGV;
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    const bool wasDefault = !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_DFL;
+    say(wasDefault ? "previous: default\n" : "previous: other\n");
+
+    if (mode == "bus") {
+        gBusFd = memfd_create("vq_bus", 0);
+        void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, gBusFd, 0);
+        if (page == MAP_FAILED) return 3;
+        gBusPage = static_cast<volatile char*>(page);
+    }
+    if (mode == "chained") {
+        struct sigaction mine {};
+        mine.sa_sigaction = previousHandler;
+        mine.sa_flags = SA_SIGINFO;
+        sigaction(SIGSEGV, &mine, nullptr);
+    }
+    if (mode == "uninstalled") {
+        { vq::CrashHandler gone(dir, printDumpPath, &gContextMarker); }
+        vq_test_crash_here("segv");
+        return 0;
+    }
+    if (mode == "nested") {
+        mkdir((dir + "/older").c_str(), 0700);
+        mkdir((dir + "/newer").c_str(), 0700);
+        vq::CrashHandler older(dir + "/older", printDumpPath, &gContextMarker);
+        vq::CrashHandler newer(dir + "/newer", printDumpPath, &gContextMarker);
+        vq_test_crash_here("segv");
+        return 0;
+    }
+
+    vq::CrashHandler handler(dir, printDumpPath, &gContextMarker);
+    if (!handler.isInstalled()) return 4;
+    if (mode == "now") {
+        say(handler.writeDumpNow() ? "result: 1\n" : "result: 0\n");
+        return 0;
+    }
+    if (mode == "thread") {
+        std::thread([] {
+            vq_test_crash_here("segv");
+            asm volatile("" ::: "memory");  // no tail call: the caller's frame stays on the stack
+        }).join();
+        return 0;
+    }
+    if (mode == "overflow") return vq_test_recurse(0);
+    vq_test_crash_here(mode == "chained" ? "segv" : mode.c_str());
+    return 0;  // not reached for a crashing mode
+}
