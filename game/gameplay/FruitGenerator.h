@@ -1,0 +1,49 @@
+// The common base of the two game modes. A mode works on three things it borrows from the
+// gameplay scene: the scene's fruit list, the scene's spawn-point list and its own layer in the
+// gameplay layout. Every fruit, knife and trail sprite of a mode is a child of that layer.
+//
+// The scene prepares a mode in this order: init(layer), initMemberVars(), initPointers(...),
+// the mode's initSpawnPoints(), then the mode's own start. initMemberVars therefore runs before
+// the list pointers are set and may use only the layer.
+#pragma once
+
+#include <vector>
+
+#include "core/Types.h"
+#include "gameplay/FruitContainer.h"
+#include "vq/math.h"
+
+namespace vq {
+class Node;
+class Sprite;
+}  // namespace vq
+
+class FruitGenerator {
+public:
+    virtual void init(vq::Node* layer);
+    virtual void initMemberVars();
+    virtual void initPointers(std::vector<core::FruitContainer>* fruits,
+                              std::vector<vq::Vec2>* spawnPoints);
+
+    // A new (autoreleased, unparented) sprite of the kind's fruit picture; a kind outside 0..4
+    // gives the pineapple.
+    vq::Sprite* getFruitSpriteFromIndex(core::FRUIT_TYPE kind);
+    // A new sprite of the knife picture for the knife kind (the normal knife for unknown kinds).
+    vq::Sprite* getKnifeSpriteFromType(core::KnifeType type);
+    // Removes every record's sprite from the layer with clean-up (its actions stop) and empties
+    // the fruit list.
+    void resetFruitSprites();
+
+    vq::Node* getLayer() const { return layer; }
+
+protected:
+    FruitGenerator() = default;
+    // Modes are member objects of the scene and never deleted through this base.
+    ~FruitGenerator() = default;
+    FruitGenerator(const FruitGenerator&) = delete;
+    FruitGenerator& operator=(const FruitGenerator&) = delete;
+
+    std::vector<core::FruitContainer>* fruits = nullptr;  // the scene's; not owned
+    std::vector<vq::Vec2>* spawnPoints = nullptr;          // the scene's; not owned
+    vq::Node* layer = nullptr;                             // in the scene's layout; not owned
+};

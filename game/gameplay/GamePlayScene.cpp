@@ -1,0 +1,462 @@
+#include "gameplay/GamePlayScene.h"
+
+#include "core/Config.h"
+#include "core/Events.h"
+#include "core/GUIIDs.h"
+#include "core/Types.h"
+#include "core/Utils.h"
+#include "gameplay/VfxContainer.h"
+#include "services/GamePlayServices.h"
+#include "services/LocalDataSaveManager.h"
+#include "services/SoundManager.h"
+#include "vq/action.h"
+#include "vq/director.h"
+#include "vq/event.h"
+#include "vq/label.h"
+#include "vq/random.h"
+#include "vq/scene.h"
+#include "vq/sprite.h"
+
+// The popups belong to the screens; until one of them is built, the scene opens an empty
+// stand-in container in its place so that a game still runs end to end.
+#if __has_include("screens/PopupGamePause.h")
+#include "screens/PopupGamePause.h"
+#define VQ_HAS_PAUSE_POPUP 1
+#endif
+#if __has_include("screens/GameOver.h")
+#include "screens/GameOver.h"
+#define VQ_HAS_GAME_OVER_POPUP 1
+#endif
+#if __has_include("screens/PopupHighscore.h")
+#include "screens/PopupHighscore.h"
+#define VQ_HAS_HIGHSCORE_POPUP 1
+#endif
+#if __has_include("screens/UserExperience.h")
+#include "screens/UserExperience.h"
+#define VQ_HAS_USER_EXPERIENCE 1
+#endif
+
+namespace {
+
+[[maybe_unused]] vq::Scene* standInPopup(const char* name) {
+    vq::Scene* scene = vq::Scene::create();
+    if (scene) scene->setName(name);
+    return scene;
+}
+
+vq::Scene* makePausePopup() {
+#ifdef VQ_HAS_PAUSE_POPUP
+    return PopupGamePause::createScene();
+#else
+    return standInPopup("PopupGamePause");
+#endif
+}
+
+vq::Scene* makeGameOverPopup() {
+#ifdef VQ_HAS_GAME_OVER_POPUP
+    return GameOver::createScene();
+#else
+    return standInPopup("GameOver");
+#endif
+}
+
+vq::Scene* makeHighscorePopup() {
+#ifdef VQ_HAS_HIGHSCORE_POPUP
+    return PopupHighscore::createScene();
+#else
+    return standInPopup("PopupHighscore");
+#endif
+}
+
+vq::Scene* makeUserExperience(core::UserExperience kind) {
+#ifdef VQ_HAS_USER_EXPERIENCE
+    return UserExperience::createScene(kind);
+#else
+    (void)kind;
+    return standInPopup("UserExperience");
+#endif
+}
+
+const std::string& piecePictureFor(int kind) {
+    switch (kind) {
+        case core::ORANGE: return Marvok::Config::PIECE_ORANGE;
+        case core::POMEGRANATE: return Marvok::Config::PIECE_POMEGRANATE;
+        case core::WATERMELON: return Marvok::Config::PIECE_WATERMELON;
+        case core::GUAVA: return Marvok::Config::PIECE_GUAVA;
+        case core::PINEAPPLE:
+        default: return Marvok::Config::PIECE_PINEAPPLE;
+    }
+}
+
+// Splashes alive at once: one per cut for about four seconds.
+constexpr std::size_t kSplashReserve = 32;
+constexpr std::size_t kFruitReserve = 16;
+
+}  // namespace
+
+GamePlayScene::GamePlayScene() {
+    fruits.reserve(kFruitReserve);
+    splashSprites.reserve(kSplashReserve);
+    spawnPoints.reserve(8);
+}
+
+GamePlayScene::~GamePlayScene() = default;
+
+bool GamePlayScene::isTappingGame() const { return Marvok::Config::gameType == 0; }
+
+// --- Engine hooks ---
+
+void GamePlayScene::onEnter() {
+    vq::Node::onEnter();
+    initBtnCallbackMapping();
+    addKeyboardButtonListener();
+    initMemberVars();
+    initTouchHandlers();
+    initGameMode();
+    initUserExperince();
+    // The loader does not ask for the per-frame step on its own.
+    scheduleUpdate();
+}
+
+void GamePlayScene::onExit() { vq::Node::onExit(); }
+
+void GamePlayScene::update(float dt) {
+    if (isTappingGame()) {
+        tappingGame.update(dt);
+        updateSplashSprites(dt);
+        checkCollisionTappingGame(dt);
+    } else {
+        fruitWave.update(dt);
+        updateSplashSprites(dt);
+        checkCollisionFruitWaveMode(dt);
+        fruitWave.spawnFruits();
+    }
+}
+
+// --- Scaffold ---
+
+void GamePlayScene::initBtnGUIIIDs() { btnGUIIDs.push_back(Marvok::GUIIDs::BTN_PAUSE); }
+
+void GamePlayScene::initBtnCallbacks() { btnCallbacks.push_back(&GamePlayScene::showPausePopup); }
+
+bool GamePlayScene::isClickGuarded() const {
+    return pausePopup || gameOverPopup || highscorePopup;
+}
+
+void GamePlayScene::handleBackButton() {
+    if (gameOverPopup) return;
+    if (pausePopup) {
+        removePausePopup();
+    } else {
+        showPausePopup();
+    }
+}
+
+void GamePlayScene::initEventStrings() {
+    eventStrings.push_back(Events::ON_POPUP_PAUSE_RESUME);
+    eventStrings.push_back(Events::ON_REWAREDED_AD_FINISHED);
+    eventStrings.push_back(Events::ON_SHOW_HIGHSCORE);
+}
+
+void GamePlayScene::initEventHandlers() {
+    addEventHandler(this, &GamePlayScene::onPopupPauseResumed);
+    addEventHandler(this, &GamePlayScene::onVideoAdSeen);
+    addEventHandler(this, &GamePlayScene::cbOnShowHighscore);
+}
+
+// --- Preparation ---
+
+void GamePlayScene::initMemberVars() {
+    Marvok::Config::isPausePopupEneabled = false;
+    LocalDataSaveManager::getInstance()->resetVars();
+    initListeners(this);
+    tappingLayer = childByName(Marvok::GUIIDs::NODE_TAPPING_GAME);
+    waveLayer = childByName(Marvok::GUIIDs::NODE_FRUIT_WAVE);
+    if (isTappingGame()) {
+        waveLayer->setVisible(false);
+    } else {
+        tappingLayer->setVisible(false);
+    }
+    scoreLabel = dynamic_cast<vq::Label*>(childByName(Marvok::GUIIDs::TXT_SCORE));
+}
+
+void GamePlayScene::initTouchHandlers() {
+    vq::EventListenerTouchAllAtOnce* listener = vq::EventListenerTouchAllAtOnce::create();
+    listener->onTouchesBegan = [this](const std::vector<vq::Touch*>& touches, vq::Event* event) {
+        cbOnTouchBegan(touches, event);
+    };
+    listener->onTouchesMoved = [this](const std::vector<vq::Touch*>& touches, vq::Event* event) {
+        cbOnTouchMoved(touches, event);
+    };
+    listener->onTouchesEnded = [this](const std::vector<vq::Touch*>& touches, vq::Event* event) {
+        cbOnTouchEnded(touches, event);
+    };
+    vq::Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(listener, this);
+}
+
+void GamePlayScene::initGameMode() {
+    if (isTappingGame()) {
+        initTappingGame();
+    } else {
+        initFruitWaveGameMode();
+    }
+}
+
+void GamePlayScene::initTappingGame() {
+    tappingGame.init(tappingLayer);
+    tappingGame.initMemberVars();
+    tappingGame.initPointers(&fruits, &spawnPoints);
+    tappingGame.initSpawnPoints();
+    tappingGame.inittilizeFruits(static_cast<int>(spawnPoints.size()));
+    tappingGame.spawnFruits(0);
+}
+
+void GamePlayScene::initFruitWaveGameMode() {
+    fruitWave.init(waveLayer);
+    fruitWave.initMemberVars();
+    fruitWave.initPointers(&fruits, &spawnPoints);
+    fruitWave.initSpawnPoints();
+    fruitWave.spawnFruits();
+}
+
+void GamePlayScene::initUserExperince() {
+    userExperience = makeUserExperience(isTappingGame() ? core::USER_EXP_TAPPING_GAME
+                                                        : core::USER_EXP_FRUIT_WAVE);
+    if (userExperience) addChild(userExperience, kPopupZ);
+}
+
+void GamePlayScene::removeUserExp() { closePopup(userExperience); }
+
+// --- Touches ---
+
+bool GamePlayScene::isTouchBlocked() const {
+    return pausePopup || gameOverPopup || tappingGame.knifeThrown;
+}
+
+void GamePlayScene::cbOnTouchBegan(const std::vector<vq::Touch*>& touches, vq::Event*) {
+    if (touches.empty() || isTouchBlocked()) return;
+    touchStart = touches[0]->location;
+    if (isTappingGame()) {
+        touchBeganOnTappingGame(touches);
+    } else {
+        touchBeganOnFruitWaveGame(touches);
+    }
+}
+
+void GamePlayScene::cbOnTouchMoved(const std::vector<vq::Touch*>& touches, vq::Event*) {
+    if (touches.empty() || isTouchBlocked() || touchStart == vq::Vec2()) return;
+    if (isTappingGame()) {
+        touchMovedOnTappingGame(touches);
+    } else {
+        touchMovedOnFruitWaveGame(touches);
+    }
+}
+
+void GamePlayScene::cbOnTouchEnded(const std::vector<vq::Touch*>& touches, vq::Event*) {
+    if (touches.empty() || isTouchBlocked() || touchStart == vq::Vec2()) return;
+    if (isTappingGame()) {
+        touchEndedOnTappingGame(touches);
+    } else {
+        touchEndedOnFruitWaveGame(touches);
+    }
+    if (userExperience) removeUserExp();
+}
+
+void GamePlayScene::touchBeganOnTappingGame(const std::vector<vq::Touch*>&) {}
+
+void GamePlayScene::touchBeganOnFruitWaveGame(const std::vector<vq::Touch*>& touches) {
+    fruitWave.onTouchBegan(touches);
+}
+
+void GamePlayScene::touchMovedOnTappingGame(const std::vector<vq::Touch*>&) {}
+
+void GamePlayScene::touchMovedOnFruitWaveGame(const std::vector<vq::Touch*>& touches) {
+    fruitWave.onTouchMoved(touches);
+}
+
+void GamePlayScene::touchEndedOnTappingGame(const std::vector<vq::Touch*>&) {
+    tappingGame.knifeThrown = true;
+    touchStart = vq::Vec2();
+    tappingGame.throwKnife(0.0f);
+}
+
+void GamePlayScene::touchEndedOnFruitWaveGame(const std::vector<vq::Touch*>& touches) {
+    fruitWave.onTouchEnded(touches);
+}
+
+// --- Collision passes and cuts ---
+
+void GamePlayScene::checkCollisionTappingGame(float) {
+    for (std::size_t i = 0; i < fruits.size(); ++i) {
+        core::FruitContainer& fruit = fruits[i];
+        if (!fruit.isActive || !fruit.getSprite()) continue;
+        if (!tappingGame.getKnifeRect().intersects(fruit.getSprite()->boundingBox())) continue;
+        cutFruit(&fruit);
+        tappingGame.fruitHit = true;
+        fruitCutOnTappingGame(&fruit);
+        tappingGame.spawnFruits(static_cast<int>(i));
+    }
+    if (LocalDataSaveManager::getInstance()->getKnifeMissCount() > 0 && !gameOverPopup) {
+        showGameOverPopup();
+    }
+}
+
+void GamePlayScene::checkCollisionFruitWaveMode(float) {
+    if (LocalDataSaveManager::getInstance()->isGameOver() && !gameOverPopup) showGameOverPopup();
+    for (std::size_t i = 0; i < fruits.size(); ++i) {
+        // Re-read for every record: after a cut the knife is gone, and the empty rectangle at
+        // the origin must not cut a fruit lying over that corner.
+        const vq::Rect knifeRect = fruitWave.getKnifeRect();
+        if (knifeRect == vq::Rect::zero()) return;
+        core::FruitContainer& fruit = fruits[i];
+        if (!fruit.isActive || !fruit.getSprite()) continue;
+        if (!knifeRect.intersects(fruit.getSprite()->boundingBox())) continue;
+        cutFruit(&fruit);
+        fruitWave.resetKnife();
+        fruitCutOnFruitWaveMode(&fruit);
+        // The record that moves into place i is tested in the next frame.
+        fruits.erase(fruits.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void GamePlayScene::cutFruit(core::FruitContainer* fruit) {
+    vq::Sprite* sprite = fruit->getSprite();
+    if (!sprite) return;
+    createPieces(*fruit);
+    createFruitSplash(*fruit);
+    SoundManager::getInstance()->playFruitSlice();
+    VfxContainer::getInstance()->playVfx(this, sprite->position(),
+                                         static_cast<core::FRUIT_TYPE>(fruit->fruitType));
+    LocalDataSaveManager::getInstance()->updateCurrGameScore();
+    updateScore();
+    sprite->stopAllActions();
+}
+
+void GamePlayScene::fruitCutOnTappingGame(core::FruitContainer* fruit) {
+    if (vq::Sprite* sprite = fruit->getSprite()) tappingLayer->removeChild(sprite, true);
+    fruit->setSprite(nullptr);
+}
+
+void GamePlayScene::fruitCutOnFruitWaveMode(core::FruitContainer* fruit) {
+    if (vq::Sprite* sprite = fruit->getSprite()) waveLayer->removeChild(sprite, true);
+    fruit->setSprite(nullptr);
+}
+
+void GamePlayScene::updateScore() {
+    if (!scoreLabel) return;
+    scoreLabel->setText(core::Utils::to_string(LocalDataSaveManager::getInstance()->getCurrentGameScore()));
+}
+
+// --- Cut effects ---
+
+vq::Sprite* GamePlayScene::getFruitPiece(core::FruitContainer fruit) {
+    return vq::Sprite::create(piecePictureFor(fruit.fruitType));
+}
+
+void GamePlayScene::createPieces(core::FruitContainer fruit) {
+    if (!fruit.getSprite()) return;
+    const vq::Vec2 at = fruit.getSprite()->position();
+
+    vq::Sprite* left = getFruitPiece(fruit);
+    addChild(left, kEffectZ);
+    left->setPosition(at);
+    vq::Sprite* right = getFruitPiece(fruit);
+    addChild(right, kEffectZ);
+    right->setScaleX(-1);  // the same half, mirrored: together they show the whole fruit
+    right->setPosition(at);
+
+    left->runAction(vq::Sequence::create(
+        {vq::Spawn::create({vq::JumpTo::create(kPieceTime, {kPieceLandingX, 0}, kPieceHop, 1),
+                            vq::RotateTo::create(kPieceTime, kPieceTurn)}),
+         vq::CallFunc::create([this, left] { removePieces(left); })}));
+    right->runAction(vq::Sequence::create(
+        {vq::Spawn::create(
+             {vq::JumpTo::create(kPieceTime, {at.x + kPieceLandingX, 0}, kPieceHop, 1),
+              vq::RotateTo::create(kPieceTime, -kPieceTurn)}),
+         vq::CallFunc::create([this, right] { removePieces(right); })}));
+}
+
+void GamePlayScene::removePieces(vq::Node* piece) { removeChild(piece, true); }
+
+void GamePlayScene::createFruitSplash(core::FruitContainer fruit) {
+    if (!fruit.getSprite()) return;
+    vq::Sprite* splash = vq::Sprite::create(
+        Marvok::Config::getSplashSpriteFromType(static_cast<core::FRUIT_TYPE>(fruit.fruitType)));
+    addChild(splash, kEffectZ);
+    splash->setScale(kSplashStartScale);
+    splash->setRotation(static_cast<float>(vq::randomInt(0, 360)));
+    splash->setPosition(fruit.getSprite()->position());
+    splash->runAction(vq::EaseBounceInOut::create(vq::ScaleTo::create(kSplashPopTime, 1.0f)));
+    splashSprites.push_back(splash);
+}
+
+void GamePlayScene::updateSplashSprites(float dt) {
+    for (std::size_t i = 0; i < splashSprites.size();) {
+        vq::Sprite* splash = splashSprites[i];
+        splashOpacity = static_cast<float>(splash->opacity());
+        // Smooth toward 0 in double: in float a short frame's step can round away, and the
+        // truncation below must take at least one unit off every frame.
+        const double e = static_cast<double>(splashFadeRate) * dt;
+        const double next = splashOpacity + (0.0 - splashOpacity) * e / (e + 1.0);
+        const int truncated = next <= 0 ? 0 : next >= 255 ? 255 : static_cast<int>(next);
+        splash->setOpacity(static_cast<std::uint8_t>(truncated));
+        if (splash->opacity() == 0) {
+            removeChild(splash, true);
+            splashSprites.erase(splashSprites.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+// --- Popups ---
+
+void GamePlayScene::closePopup(vq::Scene*& popup) {
+    if (popup) removeChild(popup, true);
+    popup = nullptr;
+}
+
+void GamePlayScene::showPausePopup() {
+    Marvok::Config::isPausePopupEneabled = true;
+    pausePopup = makePausePopup();
+    if (pausePopup) addChild(pausePopup, kPopupZ);
+}
+
+void GamePlayScene::removePausePopup() {
+    Marvok::Config::isPausePopupEneabled = false;
+    closePopup(pausePopup);
+}
+
+void GamePlayScene::showGameOverPopup() {
+    LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
+    data->updateTotalFruitSmashCount(data->getCurrentGameScore());
+    data->updateHighscore(data->getCurrentGameScore());
+    GamePlayServices::getInstance()->submitFruitSmashScore();
+    gameOverPopup = makeGameOverPopup();
+    if (gameOverPopup) addChild(gameOverPopup, kPopupZ);
+}
+
+void GamePlayScene::showHighscore() {
+    highscorePopup = makeHighscorePopup();
+    if (highscorePopup) addChild(highscorePopup, kPopupZ);
+}
+
+// --- Event handlers ---
+
+void GamePlayScene::onPopupPauseResumed(vq::EventCustom*) { removePausePopup(); }
+
+void GamePlayScene::onVideoAdSeen(vq::EventCustom*) {
+    // The continue is granted whatever the host reported.
+    closePopup(gameOverPopup);
+    LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
+    data->setGameOver(false);
+    data->resetKnifeMissCount();
+    data->resetFruitMissCount();
+    if (isTappingGame()) {
+        tappingGame.spawnFruits(0);
+    } else {
+        fruitWave.resetGame();
+    }
+}
+
+void GamePlayScene::cbOnShowHighscore(vq::EventCustom*) { showHighscore(); }

@@ -1,0 +1,157 @@
+#include "gameplay/TappingGame.h"
+
+#include "core/Config.h"
+#include "core/GUIIDs.h"
+#include "services/LocalDataSaveManager.h"
+#include "services/SoundManager.h"
+#include "vq/action.h"
+#include "vq/director.h"
+#include "vq/node.h"
+#include "vq/random.h"
+#include "vq/sprite.h"
+#include "vq/streak.h"
+
+namespace {
+
+// Leg durations by score: up to 4 a fixed second, then drawn from ever faster ranges.
+constexpr int kFixedPaceUpTo = 4;
+constexpr int kMediumPaceUpTo = 19;
+constexpr int kFastPaceUpTo = 44;
+
+vq::Color3B trailColorFor(core::KnifeType type) {
+    switch (type) {
+        case core::KNIFE_KITCHEN: return {227, 192, 158};
+        case core::KNIFE_MILITARY: return vq::Color3B::black();
+        case core::KNIFE_PROFESSIONAL: return {172, 223, 255};
+        case core::KNIFE_CURVE: return {255, 239, 144};
+        case core::KNIFE_NORMAL:
+        default: return vq::Color3B::white();
+    }
+}
+
+// Degrees the knife turns during a throw (positive clockwise); 0 for the knives that fly straight.
+float spinFor(core::KnifeType type) {
+    switch (type) {
+        case core::KNIFE_KITCHEN:
+        case core::KNIFE_MILITARY: return -TappingGame::kKnifeSpin;
+        case core::KNIFE_PROFESSIONAL:
+        case core::KNIFE_CURVE: return TappingGame::kKnifeSpin;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void TappingGame::initMemberVars() {
+    initilizeKnife();
+    spawnEnd = layer->childByName(Marvok::GUIIDs::NODE_SPAWN_END)->position();
+}
+
+void TappingGame::initilizeKnife() {
+    knifeType = LocalDataSaveManager::getInstance()->getSelectedKnife();
+    knifeRestPosition = layer->childByName(Marvok::GUIIDs::NODE_KNIFE_SELCT)->position();
+    knife = getKnifeSpriteFromType(knifeType);
+    knife->setPosition(knifeRestPosition);
+    layer->addChild(knife, 2);
+    trail = vq::MotionStreak::create(kTrailFade, kTrailMinSegment, kTrailStroke,
+                                     vq::Color3B::white(), Marvok::Config::KNIFE_TRAIL_SPR);
+    // Starts where the knife is, so that the first frame draws no ribbon from the corner.
+    trail->setPosition(knifeRestPosition);
+    layer->addChild(trail, 2);
+    updateKnifeTrailColor();
+}
+
+void TappingGame::updateKnifeTrailColor() { trail->setColor(trailColorFor(knifeType)); }
+
+void TappingGame::initSpawnPoints() {
+    const vq::Vec2 base = layer->childByName(Marvok::GUIIDs::NODE_SPAWN_POINT)->position();
+    for (int i = 0; i < kRowCount; ++i) spawnPoints->push_back({base.x, base.y + kRowSpacing * i});
+}
+
+void TappingGame::inittilizeFruits(int n) {
+    for (int i = 0; i < n; ++i) fruits->push_back(core::FruitContainer());
+}
+
+void TappingGame::spawnFruits(int slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= fruits->size() || spawnPoints->empty()) return;
+    core::FruitContainer& fruit = (*fruits)[slot];
+    if (fruit.isActive && fruit.getSprite()) {
+        layer->removeChild(fruit.getSprite(), true);
+        fruit.setSprite(nullptr);
+    }
+
+    const int kind = vq::randomInt(0, 5);
+    vq::Sprite* sprite = getFruitSpriteFromIndex(static_cast<core::FRUIT_TYPE>(kind));
+    fruit.setSprite(sprite);
+    fruit.fruitType = kind;
+    layer->addChild(sprite, 3);  // above the knife
+    fruit.isActive = true;
+
+    if (rowIndex > kRowCount - 1 || static_cast<std::size_t>(rowIndex) >= spawnPoints->size()) {
+        rowIndex = 0;
+    }
+    vq::Vec2 start = (*spawnPoints)[rowIndex];
+    const float startX = start.x;
+    if (!startAtSpawnPoint) start.x = spawnEnd.x;
+    sprite->setPosition(start);
+    fruit.setTargetPosition(start.x == startX ? vq::Vec2(spawnEnd.x, start.y)
+                                              : vq::Vec2(startX, start.y));
+
+    ++rowIndex;
+    startAtSpawnPoint = !startAtSpawnPoint;
+    animateLeftRight(fruit);
+}
+
+void TappingGame::animateLeftRight(core::FruitContainer fruit) {
+    vq::Sprite* sprite = fruit.getSprite();
+    if (!sprite) return;
+    const float legTime = getFruitMoveSpeed();  // once per fruit: it keeps its pace
+    auto* there = vq::Spawn::create({vq::MoveTo::create(legTime, fruit.getTargetPosition()),
+                                     vq::RotateBy::create(legTime, kFruitTurnPerLeg)});
+    auto* back = vq::Spawn::create({vq::MoveTo::create(legTime, sprite->position()),
+                                    vq::RotateBy::create(legTime, kFruitTurnPerLeg)});
+    sprite->runAction(vq::RepeatForever::create(vq::Sequence::create({there, back})));
+}
+
+void TappingGame::throwKnife(float) {
+    // The ribbon starts afresh: the jump back to rest after the last throw is not part of it.
+    trail->reset();
+    trail->setVisible(true);
+    const vq::Vec2 from = knife->position();
+    const float height = vq::Director::instance().visibleSize().height;
+    vq::FiniteTimeAction* flight = vq::MoveTo::create(knifeFlightTime, {from.x, from.y + height});
+    const float spin = spinFor(knifeType);
+    if (spin != 0) {
+        flight = vq::Spawn::create({flight, vq::RotateBy::create(knifeFlightTime, spin)});
+    }
+    auto* throwSequence = vq::Sequence::create({flight, vq::DelayTime::create(kKnifeReturnDelay),
+                                                vq::CallFunc::create([this] { resetKnife(); })});
+    SoundManager::getInstance()->playKnifeThrow();
+    knife->runAction(throwSequence);
+}
+
+void TappingGame::resetKnife() {
+    if (!fruitHit && !Marvok::Config::isPausePopupEneabled) {
+        LocalDataSaveManager::getInstance()->updateKnifeMissCount();
+    }
+    fruitHit = false;
+    knife->setRotation(0);
+    trail->setVisible(false);
+    knife->stopAllActions();
+    knife->setPosition(knifeRestPosition);
+    knifeThrown = false;
+}
+
+float TappingGame::getFruitMoveSpeed() {
+    const int score = LocalDataSaveManager::getInstance()->getCurrentGameScore();
+    if (score <= kFixedPaceUpTo) return 1.0f;
+    if (score <= kMediumPaceUpTo) return vq::randomFloat(0.8f, 1.2f);
+    if (score <= kFastPaceUpTo) return vq::randomFloat(0.7f, 1.0f);
+    return vq::randomFloat(0.5f, 0.8f);
+}
+
+void TappingGame::update(float) {
+    if (knife && trail) trail->setPosition(knife->position());
+}
+
+vq::Rect TappingGame::getKnifeRect() const { return knife ? knife->boundingBox() : vq::Rect::zero(); }
