@@ -1,0 +1,115 @@
+#include "screens/MainMenu.h"
+
+#include "core/Config.h"
+#include "core/Events.h"
+#include "core/GUIIDs.h"
+#include "core/Types.h"
+#include "core/Utils.h"
+#include "screens/KnifeSelector.h"
+#include "services/GamePlayServices.h"
+#include "services/LocalDataSaveManager.h"
+#include "vq/director.h"
+#include "vq/event.h"
+#include "vq/sprite.h"
+#include "vq/texture.h"
+
+namespace {
+// Above the menu's own layout.
+constexpr int kKnifeSelectorZ = 5;
+}  // namespace
+
+void MainMenu::onEnter() {
+    vq::Node::onEnter();
+    initBtnCallbackMapping();
+    addKeyboardButtonListener();
+    initMemberVars();
+    // Again at every entry; the sound picture above was read before this, from the store the
+    // entry scene bound at launch.
+    LocalDataSaveManager::getInstance()->init();
+    // The selector and the game modes find the knives already loaded.
+    for (int kind = core::KNIFE_NORMAL; kind <= core::KNIFE_CURVE; ++kind) {
+        vq::TextureCache::instance().add(
+            Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
+    }
+}
+
+void MainMenu::onExit() { vq::Node::onExit(); }
+
+void MainMenu::initMemberVars() {
+    initListeners(this);
+    vq::Node* soundBtn = childByName(Marvok::GUIIDs::BTN_SOUND);
+    soundBtnSprite =
+        soundBtn ? dynamic_cast<vq::Sprite*>(soundBtn->childByName(Marvok::GUIIDs::SPR_SOUND))
+                 : nullptr;
+    if (!soundBtnSprite) {
+        vq::log("screen: MainMenu.csb: no sprite '%s' under '%s'",
+                Marvok::GUIIDs::SPR_SOUND.c_str(), Marvok::GUIIDs::BTN_SOUND.c_str());
+    }
+    updateSoundBtnSprite();
+}
+
+void MainMenu::updateSoundBtnSprite() {
+    if (!soundBtnSprite) return;
+    soundBtnSprite->setPicture(LocalDataSaveManager::getInstance()->isGameSoundOn()
+                                   ? Marvok::Config::SPR_SOND_ON
+                                   : Marvok::Config::SPR_SOUND_OFF);
+}
+
+void MainMenu::initEventStrings() {
+    eventStrings.push_back(Events::ON_KNIFE_SELECTED);
+    eventStrings.push_back(Events::ON_KNIFE_SELECTOR_CLOSED);
+}
+
+void MainMenu::initEventHandlers() {
+    addEventHandler(this, &MainMenu::cbOnKnifeSlected);
+    addEventHandler(this, &MainMenu::cbOnKnifeSelectorClosed);
+}
+
+void MainMenu::initBtnGUIIIDs() {
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_PLAY_TAP);
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_PLAY_WAVE);
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_SOUND);
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_LEADERBOARD);
+}
+
+void MainMenu::initBtnCallbacks() {
+    btnCallbacks.push_back(&MainMenu::onPlayBtnClicked);
+    btnCallbacks.push_back(&MainMenu::onPlayWaveBtnClicked);
+    btnCallbacks.push_back(&MainMenu::onSoundBtnClikced);
+    btnCallbacks.push_back(&MainMenu::onLeaderboardBtnClicked);
+}
+
+void MainMenu::handleBackButton() { vq::Director::instance().end(); }
+
+void MainMenu::onPlayBtnClicked() { openKnifeSelector(0); }
+
+void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(1); }
+
+void MainMenu::openKnifeSelector(int gameType) {
+    Marvok::Config::gameType = gameType;
+    knifeSelectorNode = KnifeSelector::createScene();
+    if (knifeSelectorNode) addChild(knifeSelectorNode, kKnifeSelectorZ);
+}
+
+void MainMenu::onSoundBtnClikced() {
+    // The click of this press was already played (or not) under the old setting.
+    LocalDataSaveManager::getInstance()->toggleGameSound();
+    updateSoundBtnSprite();
+}
+
+void MainMenu::onLeaderboardBtnClicked() {
+    // A leaderboard button opens the game services' leaderboards, as players expect of it.
+    GamePlayServices::getInstance()->showLeadeboardUI();
+}
+
+void MainMenu::cbOnKnifeSlected(vq::EventCustom* event) {
+    // Menu and selector leave the stage together with the replaced scene; the game type set by
+    // the play button stays for the gameplay scene to read.
+    // TODO(screens): fade to GamePlayScene::createScene() once gameplay/GamePlayScene.h lands.
+}
+
+void MainMenu::cbOnKnifeSelectorClosed(vq::EventCustom* event) {
+    if (!knifeSelectorNode) return;
+    removeChild(knifeSelectorNode, true);
+    knifeSelectorNode = nullptr;
+}
