@@ -49,7 +49,8 @@ struct NodeDesc {
     float wrapWidth = 0;
     // particles
     std::string particleFile;
-    // widgets: call-back type ("Click", "Touch", "Event") and name
+    // buttons: call-back type ("Click", "Touch", "Event") and name. An Event handler is called
+    // on click with event type 0.
     std::string callbackType, callbackName;
     std::vector<NodeDesc> children;
 };
@@ -70,6 +71,9 @@ public:
 class NodeReader {
 public:
     virtual ~NodeReader() = default;
+    // Returns a factory result (autoreleased), with applyProperties(node, desc) done; the loader
+    // then applies the kind's own fields, sets the custom class name and builds the children.
+    // Null makes the loader log one line and build a plain node of the kind instead.
     virtual Node* createNode(const NodeDesc& desc) = 0;
 };
 
