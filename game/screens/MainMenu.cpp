@@ -5,6 +5,7 @@
 #include "core/GUIIDs.h"
 #include "core/Types.h"
 #include "core/Utils.h"
+#include "gameplay/GamePlayScene.h"
 #include "screens/KnifeSelector.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
@@ -105,7 +106,7 @@ void MainMenu::onLeaderboardBtnClicked() {
 void MainMenu::cbOnKnifeSlected(vq::EventCustom* event) {
     // Menu and selector leave the stage together with the replaced scene; the game type set by
     // the play button stays for the gameplay scene to read.
-    // TODO(screens): fade to GamePlayScene::createScene() once gameplay/GamePlayScene.h lands.
+    core::Utils::transitionFade(GamePlayScene::createScene());
 }
 
 void MainMenu::cbOnKnifeSelectorClosed(vq::EventCustom* event) {
