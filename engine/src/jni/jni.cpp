@@ -1,0 +1,316 @@
+// The VM, per-thread environments and method lookups. State is process-wide: one VM, one kept
+// class loader. Everything that starts or hands over the VM lives in this file, so that whoever
+// links any lookup also gets startJavaVM (the game's shared library keeps only referenced objects
+// of the engine).
+#include "vq/jni.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vq/log.h"
+
+namespace vq::jni {
+namespace {
+
+constexpr jint kVersion = JNI_VERSION_1_6;
+
+std::atomic<JavaVM*> gVm{nullptr};
+
+// The kept class loader and its loadClass. Replaced references are not deleted: another thread
+// may be using the old one right now, and a replacement happens at most a few times per process.
+struct Loader {
+    jobject loader = nullptr;  // global reference
+    jmethodID loadClass = nullptr;
+};
+std::mutex gLoaderMutex;
+Loader gLoader;
+
+Loader currentLoader() {
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    return gLoader;
+}
+
+// Threads we attached carry the VM in this key; its destructor detaches them at thread exit.
+pthread_key_t gDetachKey;
+pthread_once_t gDetachKeyOnce = PTHREAD_ONCE_INIT;
+
+void detachAtExit(void* value) {
+    auto* vm = static_cast<JavaVM*>(value);
+    if (vm) vm->DetachCurrentThread();
+}
+
+void makeDetachKey() { pthread_key_create(&gDetachKey, detachAtExit); }
+
+// The JVM's output hook outlives static destruction (the JVM may print while the process ends).
+OutputHook* gOutput = nullptr;
+
+jint JNICALL forwardOutput(FILE* stream, const char* format, va_list args) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return n;
+    std::string text;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(n));
+    } else {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    if (gOutput && *gOutput) (*gOutput)(text);
+    return n;
+}
+
+using CreateJavaVMFn = jint(JNICALL*)(JavaVM**, void**, void*);
+
+void* openJvm(std::string& tried) {
+    std::vector<std::string> candidates;
+    if (const char* home = std::getenv("JAVA_HOME"); home && *home)
+        candidates.push_back(std::string(home) + "/lib/server/libjvm.so");
+    candidates.push_back("/usr/lib/jvm/default-java/lib/server/libjvm.so");
+    candidates.push_back("/usr/lib/jvm/java-17-openjdk-amd64/lib/server/libjvm.so");
+    for (const auto& path : candidates) {
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        tried += tried.empty() ? path : ", " + path;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool clearException(JNIEnv* env) {
+    if (!env || !env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+void setJavaVM(JavaVM* vm) { gVm.store(vm); }
+
+JavaVM* javaVM() { return gVm.load(); }
+
+bool setClassLoaderFrom(JNIEnv* env, jclass cls) {
+    if (!env || !cls) return false;
+    jclass classClass = env->FindClass("java/lang/Class");
+    jclass loaderClass = env->FindClass("java/lang/ClassLoader");
+    if (clearException(env) || !classClass || !loaderClass) {
+        if (classClass) env->DeleteLocalRef(classClass);
+        if (loaderClass) env->DeleteLocalRef(loaderClass);
+        return false;
+    }
+    jmethodID getLoader = env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
+    jmethodID loadClass = env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    jobject loader = nullptr;
+    if (!clearException(env) && getLoader && loadClass) {
+        loader = env->CallObjectMethod(cls, getLoader);
+        if (clearException(env)) loader = nullptr;
+    }
+    env->DeleteLocalRef(classClass);
+    env->DeleteLocalRef(loaderClass);
+    if (!loader) return false;  // the boot loader (null) cannot be kept; FindClass serves it
+    jobject global = env->NewGlobalRef(loader);
+    env->DeleteLocalRef(loader);
+    if (!global) return false;
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    gLoader = Loader{global, loadClass};
+    return true;
+}
+
+namespace {
+
+// The class loader of a thread's context (the fallback when the anchor class is not found), or
+// the system class loader if `system` is set.
+bool keepLoaderFromStatic(JNIEnv* env, bool system) {
+    jobject loader = nullptr;
+    jclass loaderClass = env->FindClass("java/lang/ClassLoader");
+    jmethodID loadClass = loaderClass ? env->GetMethodID(loaderClass, "loadClass",
+                                                         "(Ljava/lang/String;)Ljava/lang/Class;")
+                                      : nullptr;
+    if (clearException(env)) loadClass = nullptr;
+    if (loadClass && system) {
+        jmethodID getSystem = env->GetStaticMethodID(loaderClass, "getSystemClassLoader",
+                                                     "()Ljava/lang/ClassLoader;");
+        if (!clearException(env) && getSystem) loader = env->CallStaticObjectMethod(loaderClass, getSystem);
+    } else if (loadClass) {
+        jclass threadClass = env->FindClass("java/lang/Thread");
+        jmethodID current = threadClass ? env->GetStaticMethodID(threadClass, "currentThread",
+                                                                 "()Ljava/lang/Thread;")
+                                        : nullptr;
+        jmethodID getContext = threadClass ? env->GetMethodID(threadClass, "getContextClassLoader",
+                                                              "()Ljava/lang/ClassLoader;")
+                                           : nullptr;
+        if (!clearException(env) && current && getContext) {
+            jobject thread = env->CallStaticObjectMethod(threadClass, current);
+            if (!clearException(env) && thread) {
+                loader = env->CallObjectMethod(thread, getContext);
+                env->DeleteLocalRef(thread);
+            }
+        }
+        if (threadClass) env->DeleteLocalRef(threadClass);
+    }
+    if (clearException(env)) loader = nullptr;
+    if (loaderClass) env->DeleteLocalRef(loaderClass);
+    if (!loader) return false;
+    jobject global = env->NewGlobalRef(loader);
+    env->DeleteLocalRef(loader);
+    if (!global) return false;
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    gLoader = Loader{global, loadClass};
+    return true;
+}
+
+}  // namespace
+
+jint onLoad(JavaVM* vm, const char* anchorClassPath) {
+    setJavaVM(vm);
+    JNIEnv* env = nullptr;
+    if (!vm || vm->GetEnv(reinterpret_cast<void**>(&env), kVersion) != JNI_OK || !env) return kVersion;
+    // Inside JNI_OnLoad FindClass resolves through the loader of the class that loaded us.
+    jclass anchor = anchorClassPath ? env->FindClass(anchorClassPath) : nullptr;
+    if (clearException(env)) anchor = nullptr;
+    bool kept = false;
+    if (anchor) {
+        kept = setClassLoaderFrom(env, anchor);
+        env->DeleteLocalRef(anchor);
+    }
+    if (!kept) keepLoaderFromStatic(env, false);
+    return kVersion;
+}
+
+bool startJavaVM(const std::string& classpath, const std::vector<std::string>& options,
+                 OutputHook output) {
+    static std::mutex startMutex;
+    std::lock_guard<std::mutex> lock(startMutex);
+    if (javaVM()) return true;
+
+    std::string tried;
+    void* handle = openJvm(tried);
+    if (!handle) {
+        vq::log("jni: no JVM: libjvm.so not found (tried %s)", tried.c_str());
+        return false;
+    }
+    auto create = reinterpret_cast<CreateJavaVMFn>(dlsym(handle, "JNI_CreateJavaVM"));
+    if (!create) {
+        vq::log("jni: libjvm.so has no JNI_CreateJavaVM");
+        return false;
+    }
+
+    std::vector<std::string> texts;
+    if (!classpath.empty()) texts.push_back("-Djava.class.path=" + classpath);
+    texts.insert(texts.end(), options.begin(), options.end());
+    std::vector<JavaVMOption> opts;
+    for (auto& t : texts) opts.push_back(JavaVMOption{const_cast<char*>(t.c_str()), nullptr});
+    if (output) {
+        if (!gOutput) gOutput = new OutputHook();  // never destroyed, see above
+        *gOutput = std::move(output);
+        opts.push_back(JavaVMOption{const_cast<char*>("vfprintf"),
+                                    reinterpret_cast<void*>(&forwardOutput)});
+    }
+    JavaVMInitArgs args{};
+    args.version = kVersion;
+    args.nOptions = static_cast<jint>(opts.size());
+    args.options = opts.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    jint rc = create(&vm, reinterpret_cast<void**>(&env), &args);
+    if (rc != JNI_OK || !vm || !env) {
+        vq::log("jni: the JVM did not start (JNI_CreateJavaVM returned %d)", static_cast<int>(rc));
+        return false;
+    }
+    setJavaVM(vm);
+    keepLoaderFromStatic(env, true);
+    return true;
+}
+
+JNIEnv* getEnv() {
+    JavaVM* vm = javaVM();
+    if (!vm) return nullptr;
+    JNIEnv* env = nullptr;
+    jint rc = vm->GetEnv(reinterpret_cast<void**>(&env), kVersion);
+    if (rc == JNI_OK) return env;
+    if (rc != JNI_EDETACHED) return nullptr;
+
+    pthread_once(&gDetachKeyOnce, makeDetachKey);
+    char name[32] = "native";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    JavaVMAttachArgs attach{kVersion, name, nullptr};
+    // Daemon: a thread of ours that never ends must not hold the JVM open at its shutdown.
+    if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &attach) != JNI_OK) return nullptr;
+    pthread_setspecific(gDetachKey, vm);
+    return env;
+}
+
+jclass findClass(JNIEnv* env, const char* classPath) {
+    if (!env || !classPath) return nullptr;
+    Loader loader = currentLoader();
+    if (!loader.loader) {
+        jclass cls = env->FindClass(classPath);
+        if (clearException(env)) return nullptr;
+        return cls;
+    }
+    std::string dotted(classPath);
+    for (char& c : dotted)
+        if (c == '/') c = '.';
+    jstring name = newString(env, dotted.c_str());
+    if (!name) return nullptr;
+    jobject cls = env->CallObjectMethod(loader.loader, loader.loadClass, name);
+    env->DeleteLocalRef(name);
+    if (clearException(env)) return nullptr;
+    return static_cast<jclass>(cls);
+}
+
+bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* methodName,
+                         const char* signature) {
+    info = MethodInfo{};
+    if (!classPath || !methodName || !signature) return false;
+    JNIEnv* env = getEnv();
+    if (!env) return false;
+    jclass cls = findClass(env, classPath);
+    if (!cls) return false;
+    jmethodID id = env->GetStaticMethodID(cls, methodName, signature);
+    if (clearException(env) || !id) {
+        env->DeleteLocalRef(cls);
+        return false;
+    }
+    info = MethodInfo{env, cls, id};
+    return true;
+}
+
+jstring newString(JNIEnv* env, const char* utf8) {
+    if (!env) return nullptr;
+    if (!utf8) utf8 = "";
+    jstring s = nullptr;
+    if (isModifiedUtf8(utf8)) {
+        s = env->NewStringUTF(utf8);
+    } else {
+        const std::string fixed = toModifiedUtf8(utf8);
+        s = env->NewStringUTF(fixed.c_str());
+    }
+    if (clearException(env)) return nullptr;  // OutOfMemoryError
+    return s;
+}
+
+std::string toStdString(JNIEnv* env, jstring text) {
+    if (!env || !text) return {};
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (!chars) {
+        clearException(env);
+        return {};
+    }
+    std::string out = fromModifiedUtf8(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    return out;
+}
+
+}  // namespace vq::jni

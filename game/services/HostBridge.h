@@ -1,0 +1,53 @@
+// The game's contact surface with the Java host, both ways.
+//
+// Outgoing: seven fire-and-forget wrappers, each calling one static void method of the host
+// through the engine's JNI lookup. A host class or method that cannot be found makes the call a
+// silent no-op. Texts are UTF-8; broken bytes are replaced before they reach the JVM.
+//
+// Incoming: the host's native methods (JniExports.cpp) end up in the three functions below.
+// All of them have unmangled names: the host side and tools find them by name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The host's Java package: "com/velquar/game".
+#define VQ_HOST_CLASS_ACTIVITY "com/velquar/game/AppActivity"
+#define VQ_HOST_CLASS_ADS "com/velquar/game/AppodealCallbacks"
+
+extern "C" {
+
+// --- Outgoing (AppActivity unless noted) ---
+void showRewardedVideo();
+void showInterstitial();
+void shareApp(const char* a, const char* b, const char* c);
+void shareHighscore(int score);
+// Also called from the game-services plug-in's thread.
+void customMsg(const char* text);
+void removeSplashScreen();
+// AppodealCallbacks.
+void checkIfAdsAvailable();
+
+// --- Incoming ---
+// Posts ON_REWAREDED_AD_FINISHED with the flag itself as user data: null for false, the pointer
+// value 1 for true. Runs the listeners on the calling thread (the host calls on the main thread).
+void OnRewaredAdFinished(bool finished);
+void updateAdAvailable(bool available);
+void validateVideoAdAvailable(bool available);
+
+// The host's last notice about advertising availability; false at load. Nothing in the game
+// reads it (tools do).
+extern bool isAdsAvailable;
+
+}  // extern "C"
+
+namespace hostbridge {
+
+// Told of every outgoing call that reached the host (the method was found and called), with the
+// arguments as passed: texts as valid UTF-8 (after any repair), integers in decimal. Runs on the
+// calling thread, which for customMsg may be the game-services plug-in's. Used by velquar-sim.
+using HostCallHook = std::function<void(const char* method, const std::vector<std::string>& args)>;
+void setHostCallHook(HostCallHook hook);
+
+}  // namespace hostbridge
