@@ -47,6 +47,8 @@ const char* const kBurst = R"(<?xml version="1.0" encoding="UTF-8"?>
     <key>rotationStartVariance</key><real>5</real>
     <key>rotationEnd</key><real>270</real>
     <key>rotationEndVariance</key><real>0</real>
+    <key>radialAcceleration</key><real>-20</real>
+    <key>tangentialAccelVariance</key><real>3</real>
     <key>emitterType</key><integer>0</integer>
     <key>blendFuncSource</key><integer>770</integer>
     <key>textureFileName</key><string>juice &amp; pulp.png</string>
@@ -82,8 +84,23 @@ TEST_F(ParticlesTest, ParsesTheDesignersFormat) {
     EXPECT_FLOAT_EQ(d.startSpin, 10);
     EXPECT_FLOAT_EQ(d.startSpinVar, 5);
     EXPECT_FLOAT_EQ(d.endSpin, 270);
+    EXPECT_FLOAT_EQ(d.radialAccel, -20);
+    EXPECT_FLOAT_EQ(d.tangentialAccelVar, 3);
     EXPECT_FLOAT_EQ(d.emissionRate, 50);  // maxParticles / particleLifespan
     EXPECT_EQ(d.textureFile, "juice & pulp.png");
+}
+
+TEST_F(ParticlesTest, ReadsTheGamesJuiceBurst) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind("/tests/")) + "/res-src/particles/FruitSplash.plist";
+    std::string text;
+    ASSERT_TRUE(FileUtils::instance().readText(path, text)) << path;
+    ParticleDesc d;
+    std::string error;
+    ASSERT_TRUE(ParticleSystem::parse(text, d, error)) << error;
+    EXPECT_GT(d.maxParticles, 0);
+    EXPECT_GT(d.duration, 0);  // a burst, not a fountain
+    EXPECT_FLOAT_EQ(d.emissionRate, d.maxParticles / d.life);
 }
 
 TEST_F(ParticlesTest, RejectsWhatIsNotAUsableDescription) {

@@ -11,6 +11,9 @@
 #include "vq/sprite.h"
 #include "vq/streak.h"
 #include "vq/texture.h"
+#include "vq/view.h"
+// The pixel mapping is backend-neutral arithmetic behind the SDL renderer.
+#include "../../engine/src/render/pixel_mapping.h"
 
 namespace vq::test {
 namespace {
@@ -57,6 +60,39 @@ TEST_F(DrawTreeTest, VisitsInZOrderWithCascadingOpacityAndHidesInvisibleSubtrees
     RecordingCanvas none;
     drawTree(none, root);
     EXPECT_TRUE(none.order.empty());
+}
+
+TEST(PixelMappingTest, PlacesTheDesignAreaAsTheViewDoesOnEveryTarget) {
+    struct Case {
+        const char* what;
+        Size frame, output;
+    } cases[] = {
+        {"same shape, twice the size", {960, 1600}, {960, 1600}},
+        {"wider: bars left and right", {1200, 1000}, {1200, 1000}},
+        {"taller: bars top and bottom", {1080, 2340}, {1080, 2340}},
+        {"high density: twice the frame's pixels", {600, 900}, {1200, 1800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessView view(c.frame);
+        view.setDesignResolution({480, 800}, ResolutionPolicy::ShowAll);
+        const detail::PixelMapping m = detail::mappingForView(view, c.output);
+        const float density = c.output.width / c.frame.width;
+        for (Vec2 p : {Vec2(0, 0), Vec2(480, 800), Vec2(120, 650)}) {
+            const Vec2 want = view.designToPixels(p) * density;
+            EXPECT_NEAR(m.toPixels(p).x, want.x, 1e-3);
+            EXPECT_NEAR(m.toPixels(p).y, want.y, 1e-3);
+        }
+        // The design area is centred and whole inside the target.
+        const Rect area = m.designArea({480, 800});
+        EXPECT_NEAR(area.minX(), c.output.width - area.maxX(), 1e-3);
+        EXPECT_NEAR(area.minY(), c.output.height - area.maxY(), 1e-3);
+        EXPECT_TRUE(std::fabs(area.size.width - c.output.width) < 1e-3 ||
+                    std::fabs(area.size.height - c.output.height) < 1e-3);
+    }
+    const detail::PixelMapping flat = detail::mappingOneToOne(800);
+    EXPECT_EQ(flat.toPixels({0, 800}), Vec2(0, 0));
+    EXPECT_EQ(flat.toPixels({480, 0}), Vec2(480, 800));
 }
 
 // --- The SDL software renderer, end to end through PNG files ---
@@ -148,6 +184,24 @@ TEST_F(ScreenshotTest, OpacityAndMirroringReachThePixels) {
     EXPECT_TRUE(near(at(shot, 290, 100), {0, 0, 255, 255}));
     EXPECT_TRUE(near(at(shot, 310, 100), {255, 0, 0, 255}));
     EXPECT_TRUE(near(at(shot, 90, 300), {128, 0, 0, 255}, 4));  // half of red over black
+}
+
+TEST_F(ScreenshotTest, TheFadeOverlayDarkensTheRunningScene) {
+    dir_.writePicture("white.png", 50, 50);
+    Scene* first = Scene::create();
+    Sprite* s = Sprite::create("white.png");
+    s->setPosition(240, 400);
+    first->addChild(s);
+    Director& director = Director::instance();
+    director.runWithScene(first);
+    director.drawFrame(1.0f / 60);
+    director.replaceSceneFade(Scene::create(), 1.0f);
+    for (int i = 0; i < 16; ++i) director.drawFrame(1.0f / 60);  // a quarter of the way: half dark
+    ASSERT_NEAR(director.transitionOverlayAlpha(), 0.5f, 0.02f);
+    ASSERT_EQ(director.runningScene(), first);
+    const Image shot = shoot();
+    EXPECT_TRUE(near(at(shot, 240, 400), {128, 128, 128, 255}, 6));
+    EXPECT_TRUE(near(at(shot, 10, 10), {0, 0, 0, 255}));
 }
 
 TEST_F(ScreenshotTest, TrianglesOfAStreakAreDrawn) {

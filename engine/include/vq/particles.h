@@ -23,6 +23,8 @@ struct ParticleDesc {
     float speed = 100, speedVar = 0;
     float angle = 90, angleVar = 0;  // degrees, counter-clockwise from +x as in the file format
     Vec2 gravity;
+    // Along the line from the emitter to the particle, and across it (counter-clockwise).
+    float radialAccel = 0, radialAccelVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
     Vec2 positionVar;
     float startSize = 10, startSizeVar = 0, endSize = -1, endSizeVar = 0;  // endSize -1: = start
     Color4F startColor, startColorVar{0, 0, 0, 0}, endColor, endColorVar{0, 0, 0, 0};
@@ -59,7 +61,7 @@ public:
 private:
     struct Particle {
         Vec2 pos, dir;
-        float life, size, sizeDelta, rotation, rotationDelta;
+        float life, size, sizeDelta, rotation, rotationDelta, radialAccel, tangentialAccel;
         Color4F color, colorDelta;
     };
     ParticleDesc desc_;

@@ -93,7 +93,10 @@ bool ParticleSystem::parse(const std::string& text, ParticleDesc& out, std::stri
         r.color("startColorVariance", d.startColorVar) && r.color("finishColor", d.endColor) &&
         r.color("finishColorVariance", d.endColorVar) && r.number("rotationStart", d.startSpin) &&
         r.number("rotationStartVariance", d.startSpinVar) && r.number("rotationEnd", d.endSpin) &&
-        r.number("rotationEndVariance", d.endSpinVar) && r.number("emissionRate", emissionRate);
+        r.number("rotationEndVariance", d.endSpinVar) && r.number("radialAcceleration", d.radialAccel) &&
+        r.number("radialAccelVariance", d.radialAccelVar) &&
+        r.number("tangentialAcceleration", d.tangentialAccel) &&
+        r.number("tangentialAccelVariance", d.tangentialAccelVar) && r.number("emissionRate", emissionRate);
     if (!ok) {
         error = r.error;
         return false;
@@ -196,6 +199,8 @@ void ParticleSystem::emit() {
     const float endSpin = d.endSpin + d.endSpinVar * var();
     p.rotation = startSpin;
     p.rotationDelta = (endSpin - startSpin) / p.life;
+    p.radialAccel = d.radialAccel + d.radialAccelVar * var();
+    p.tangentialAccel = d.tangentialAccel + d.tangentialAccelVar * var();
 }
 
 void ParticleSystem::update(float dt) {
@@ -216,7 +221,9 @@ void ParticleSystem::update(float dt) {
             p = particles_[static_cast<std::size_t>(--count_)];  // order does not matter
             continue;
         }
-        p.dir += desc_.gravity * dt;
+        const Vec2 radial = p.pos.normalized();  // the emitter is the origin
+        const Vec2 tangential{-radial.y, radial.x};
+        p.dir += (desc_.gravity + radial * p.radialAccel + tangential * p.tangentialAccel) * dt;
         p.pos += p.dir * dt;
         p.size = std::max(0.0f, p.size + p.sizeDelta * dt);
         p.rotation += p.rotationDelta * dt;

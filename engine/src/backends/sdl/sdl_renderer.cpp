@@ -150,33 +150,22 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const View* view)
 SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::updateMapping() {
-    PixelMapping m;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     if (view_) {
-        const Size design = view_->designResolution();
-        const Size frame = view_->frameSize();
-        const Rect vp = view_->viewport();
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        const float density = frame.width > 0 && outW > 0 ? outW / frame.width : 1.0f;
-        m.scale = view_->scale() * density;
-        m.offsetX = vp.origin.x * density;
-        m.offsetY = vp.origin.y * density;
-        m.designHeight = design.height;
-        const SDL_Rect clip{static_cast<int>(std::lround(m.offsetX)), static_cast<int>(std::lround(m.offsetY)),
-                            static_cast<int>(std::lround(design.width * m.scale)),
-                            static_cast<int>(std::lround(design.height * m.scale))};
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        const PixelMapping m = mappingForView(*view_, Size(static_cast<float>(outW), static_cast<float>(outH)));
+        const Rect area = m.designArea(view_->designResolution());
+        const SDL_Rect clip{static_cast<int>(std::lround(area.origin.x)), static_cast<int>(std::lround(area.origin.y)),
+                            static_cast<int>(std::lround(area.size.width)),
+                            static_cast<int>(std::lround(area.size.height))};
         SDL_RenderSetClipRect(renderer_, &clip);  // the border stays black
+        canvas_.setMapping(m);
     } else {
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        m.designHeight = static_cast<float>(outH);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        canvas_.setMapping(mappingOneToOne(static_cast<float>(outH)));
     }
-    canvas_.setMapping(m);
 }
 
 void SdlRenderer::drawFrame() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_textures.h"
+#include "render/pixel_mapping.h"
 #include "vq/render.h"
 
 namespace vq {
@@ -18,14 +19,6 @@ class View;
 }
 
 namespace vq::detail {
-
-// Design units (origin bottom left, y up) to target pixels (origin top left, y down).
-struct PixelMapping {
-    float scale = 1;           // pixels per design unit
-    float offsetX = 0, offsetY = 0;  // the design area's top-left corner in pixels
-    float designHeight = 800;
-    Vec2 toPixels(Vec2 p) const { return {offsetX + p.x * scale, offsetY + (designHeight - p.y) * scale}; }
-};
 
 class SdlCanvas : public Canvas {
 public:
