@@ -104,6 +104,7 @@ struct CrashCase {
     const char* reason;     // how minidump_stackwalk names it, up to the first space
     std::size_t crashFrame;  // vq_test_crash_here must be at or above this frame
     bool faultAtIp;          // the fault address is the instruction's (FPE, ILL)
+    bool sent;               // raised, not a fault: no address, si_code SI_TKILL
     std::uint64_t faultAddress;  // expected exactly, when not 0 and not faultAtIp
 };
 
@@ -143,6 +144,10 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
     EXPECT_EQ(regs->flags & 0x00100000u, 0x00100000u) << "AMD64 context";
     if (c.faultAtIp) {
         EXPECT_EQ(file.exception->address, regs->rip);
+    }
+    if (c.sent) {
+        EXPECT_EQ(file.exception->address, 0u);
+        EXPECT_EQ(static_cast<std::int32_t>(file.exception->flags), SI_TKILL);
     }
     if (c.faultAddress != 0) {
         EXPECT_EQ(file.exception->address, c.faultAddress);
@@ -200,13 +205,30 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, CrashKindTest,
-    ::testing::Values(CrashCase{"segv", SIGSEGV, "SIGSEGV", 0, false, 0x1234},
-                      CrashCase{"abort", SIGABRT, "SIGABRT", 4, false, 0},
-                      CrashCase{"fpe", SIGFPE, "SIGFPE", 0, true, 0},
-                      CrashCase{"ill", SIGILL, "SIGILL", 0, true, 0},
-                      CrashCase{"bus", SIGBUS, "SIGBUS", 0, false, 0},
-                      CrashCase{"thread", SIGSEGV, "SIGSEGV", 0, false, 0x1234}),
+    ::testing::Values(CrashCase{"segv", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234},
+                      CrashCase{"abort", SIGABRT, "SIGABRT", 4, false, true, 0},
+                      CrashCase{"raise", SIGSEGV, "SIGSEGV", 4, false, true, 0},
+                      CrashCase{"fpe", SIGFPE, "SIGFPE", 0, true, false, 0},
+                      CrashCase{"ill", SIGILL, "SIGILL", 0, true, false, 0},
+                      CrashCase{"bus", SIGBUS, "SIGBUS", 0, false, false, 0},
+                      CrashCase{"thread", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
+
+TEST_F(CrashDumpTest, TwoThreadsCrashingAtOnceLeaveOneWholeDump) {
+    for (int round = 0; round < 5; ++round) {
+        TempDir dir;
+        const ChildResult run = runHelper(dir.path(), "two-threads");
+        expectEndedBy(run, SIGSEGV);
+        const std::string dump = theOneDump(dir.path(), run);
+        ASSERT_FALSE(dump.empty());
+        MinidumpFile file(dump);
+        ASSERT_EQ(file.error(), "");
+        ASSERT_EQ(file.threads.size(), 1u);
+        ASSERT_TRUE(file.exception.has_value());
+        EXPECT_EQ(file.exception->address, 0x1234u);
+        EXPECT_NE(file.threads[0].id, static_cast<std::uint32_t>(run.pid));
+    }
+}
 
 TEST_F(CrashDumpTest, StackOverflowIsDumpedFromTheAlternateStack) {
     const ChildResult run = runHelper(dir_.path(), "overflow");

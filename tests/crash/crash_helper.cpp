@@ -58,6 +58,8 @@ extern "C" __attribute__((noinline)) void vq_test_crash_here(const char* how) {
         asm volatile("movl $1, (%0)" : : "r"(0x1234UL) : "memory");
     } else if (std::strcmp(how, "abort") == 0) {
         std::abort();
+    } else if (std::strcmp(how, "raise") == 0) {
+        raise(SIGSEGV);  // sent, not a fault: returning from the handler would not end us
     } else if (std::strcmp(how, "fpe") == 0) {
         asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx");
     } else if (std::strcmp(how, "ill") == 0) {
@@ -126,6 +128,21 @@ int main(int argc, char** argv) {
             vq_test_crash_here("segv");
             asm volatile("" ::: "memory");  // no tail call: the caller's frame stays on the stack
         }).join();
+        return 0;
+    }
+    if (mode == "two-threads") {
+        // Both crash at once; the second must wait for the first one's dump, not write its own.
+        std::atomic<bool> go{false};
+        auto crash = [&go] {
+            while (!go.load()) {
+            }
+            vq_test_crash_here("segv");
+            asm volatile("" ::: "memory");
+        };
+        std::thread a(crash), b(crash);
+        go.store(true);
+        a.join();
+        b.join();
         return 0;
     }
     if (mode == "overflow") return vq_test_recurse(0);
