@@ -116,6 +116,10 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
     const CrashCase& c = GetParam();
     const ChildResult run = runHelper(dir_.path(), c.mode);
     expectEndedBy(run, c.signal);
+    if (std::string(c.mode) == "sandboxed") {
+        // The stack is then copied by write() straight from memory; the checks below see it.
+        ASSERT_EQ(run.linesAfter("vm_readv: "), std::vector<std::string>{"refused"}) << run.describe();
+    }
     const std::string dump = theOneDump(dir_.path(), run);
     ASSERT_FALSE(dump.empty());
 
@@ -211,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"fpe", SIGFPE, "SIGFPE", 0, true, false, 0},
                       CrashCase{"ill", SIGILL, "SIGILL", 0, true, false, 0},
                       CrashCase{"bus", SIGBUS, "SIGBUS", 0, false, false, 0},
-                      CrashCase{"thread", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234}),
+                      CrashCase{"thread", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234},
+                      CrashCase{"sandboxed", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
 
 TEST_F(CrashDumpTest, TwoThreadsCrashingAtOnceLeaveOneWholeDump) {

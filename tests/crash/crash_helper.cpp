@@ -8,6 +8,7 @@
 //   "Dump path: <path>"                       - from the call-back, like the game's
 //   "Dump info: succeeded=<0|1> context=<ok|wrong>"
 //   "previous handler ran: <signal>"          - mode "chained" only
+//   "vm_readv: refused"                       - mode "sandboxed": process_vm_readv is blocked
 // The crash itself happens in vq_test_crash_here, so that a stack walk can name it.
 
 #include <atomic>
@@ -15,7 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <cerrno>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +52,23 @@ void previousHandler(int signal, siginfo_t*, void*) {
     line[23] = static_cast<char>('0' + signal % 10);
     say(line);
     _exit(42);
+}
+
+// Makes process_vm_readv fail with EPERM, as a sandbox (seccomp on a phone) may; says whether
+// it now does.
+bool refuseProcessVmReadv() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_process_vm_readv, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) return false;
+    char source = 'x', target = 0;
+    iovec local{&target, 1}, remote{&source, 1};
+    return syscall(SYS_process_vm_readv, getpid(), &local, 1UL, &remote, 1UL, 0UL) < 0 && errno == EPERM;
 }
 
 int gBusFd = -1;
@@ -97,6 +122,7 @@ int main(int argc, char** argv) {
         if (page == MAP_FAILED) return 3;
         gBusPage = static_cast<volatile char*>(page);
     }
+    if (mode == "sandboxed") say(refuseProcessVmReadv() ? "vm_readv: refused\n" : "vm_readv: allowed\n");
     if (mode == "chained") {
         struct sigaction mine {};
         mine.sa_sigaction = previousHandler;
@@ -146,6 +172,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "overflow") return vq_test_recurse(0);
-    vq_test_crash_here(mode == "chained" ? "segv" : mode.c_str());
+    vq_test_crash_here(mode == "chained" || mode == "sandboxed" ? "segv" : mode.c_str());
     return 0;  // not reached for a crashing mode
 }
