@@ -211,6 +211,8 @@ void ParticleSystem::update(float dt) {
             emit();
             emitCounter_ -= interval;
         }
+        // A full system does not save up particles for a burst later on.
+        if (count_ == desc_.maxParticles) emitCounter_ = std::min(emitCounter_, interval);
         elapsed_ += dt;
         if (desc_.duration >= 0 && elapsed_ >= desc_.duration) stopSystem();
     }
