@@ -100,6 +100,9 @@ public:
 private:
     Director();
     ~Director();
+    // Swaps the running scene: the old one leaves the stage (released unless a fade keeps it),
+    // `next` (whose reference the director takes) enters it.
+    void enterScene(Scene* next, bool releaseOld);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<View> view_;

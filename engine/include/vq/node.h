@@ -4,7 +4,9 @@
 // - A parent retains its children; removeChild(child, cleanup=true) stops the child's actions,
 //   unschedules its functions and drops its listeners, for the whole subtree, then releases it.
 // - onEnter runs when a subtree joins the running scene: the node first, then its children.
-//   onExit runs when it leaves: children first, then the node. Overrides must call the base.
+//   onExit runs when it leaves: children first, then the node. The engine walks the subtree and
+//   calls each node's onEnter/onExit, so the order holds for the whole body of an override. The
+//   base marks the node running / not running: overrides must call it.
 // - Actions, scheduled functions and listeners of a node act only while it is running (on stage).
 // - Children are kept sorted by z-order, equal z in insertion order; higher z is drawn on top.
 // - Changing the tree while it is being traversed (in a call-back, a listener, an action) is safe:
@@ -100,6 +102,8 @@ public:
     Rect boundingBox() const;
 
     // --- Lifecycle ---
+    // Called by the engine for each node of a subtree joining / leaving the running scene; the
+    // children are not part of the call (they get their own).
     virtual void onEnter();
     virtual void onExit();
     // Also stops actions and unschedules everything; called by removeChild(child, true).
@@ -143,6 +147,7 @@ protected:
 private:
     template <class T, class... Args>
     friend T* makeAutoreleased(Args&&... args);
+    friend class Director;
     friend class detail::ActionManager;
     friend class detail::Scheduler;
     friend class EventDispatcher;
@@ -150,6 +155,11 @@ private:
 
     void dirty() { transformChanged(); }
     void insertChild(Node* child);
+    // Runs onEnter on this node, then on each child's subtree; enterTree/exitTree are what the
+    // tree and the director call.
+    void enterTree();
+    // Runs exitTree on each child, then onExit on this node.
+    void exitTree();
 
     std::string name_;
     std::string customClass_;

@@ -78,15 +78,15 @@ EventDispatcher& Director::eventDispatcher() { return impl_->dispatcher; }
 // --- Scenes ---
 
 // Takes over the caller's reference to `next`.
-static void enterScene(Scene*& running, Scene* next, bool releaseOld) {
-    Scene* old = running;
+void Director::enterScene(Scene* next, bool releaseOld) {
+    Scene* old = running_;
     if (old) {
-        old->onExit();
+        old->exitTree();
         old->cleanup();
     }
-    running = next;
+    running_ = next;
     if (old && releaseOld) old->release();
-    if (next) next->onEnter();
+    if (next) next->enterTree();
 }
 
 void Director::runWithScene(Scene* scene) {
@@ -98,7 +98,7 @@ void Director::runWithScene(Scene* scene) {
     }
     scene->retain();
     if (transitionHook_) transitionHook_(scene, 0);
-    enterScene(running_, scene, true);
+    enterScene(scene, true);
     if (sceneHook_) sceneHook_(scene);
 }
 
@@ -170,7 +170,7 @@ void Director::drawFrame(float dt) {
             if (transitionHook_) transitionHook_(next, impl_->pendingSeconds);
         } else {
             if (transitionHook_) transitionHook_(next, 0);
-            enterScene(running_, next, true);
+            enterScene(next, true);
             if (sceneHook_) sceneHook_(next);
         }
     }
@@ -181,7 +181,7 @@ void Director::drawFrame(float dt) {
         if (!fade.swapped && fade.elapsed + detail::kTimeEpsilon >= fade.duration / 2) {
             fade.swapped = true;
             // The old scene leaves the stage now but is kept until the fade ends.
-            enterScene(running_, fade.to, false);
+            enterScene(fade.to, false);
             fade.to = nullptr;  // its reference now belongs to running_
         }
         if (fade.swapped && fade.elapsed + detail::kTimeEpsilon >= fade.duration) {
@@ -212,7 +212,7 @@ void Director::reset() {
     if (running_) {
         Scene* old = running_;
         running_ = nullptr;
-        old->onExit();
+        old->exitTree();
         old->cleanup();
         old->release();
     }

@@ -19,10 +19,14 @@
 namespace vq {
 
 namespace detail {
-// Drawing order: a node before its children, children in z order. Later means nearer the top.
+// The renderer's drawing order (render/draw_tree.cpp): children with z < 0, the node itself,
+// then the other children, each group in child order. Later means nearer the top.
 void assignEventOrder(Node* root, unsigned& counter) {
+    const std::vector<Node*>& children = root->children_;
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->z_ < 0; ++i) assignEventOrder(children[i], counter);
     root->eventOrder_ = ++counter;
-    for (Node* child : root->children_) assignEventOrder(child, counter);
+    for (; i < children.size(); ++i) assignEventOrder(children[i], counter);
 }
 }  // namespace detail
 

@@ -85,13 +85,13 @@ void Node::addChild(Node* child, int z) {
     child->z_ = z;
     child->orderOfArrival_ = nextOrderOfArrival++;
     insertChild(child);
-    if (running_ && !child->running_) child->onEnter();
+    if (running_ && !child->running_) child->enterTree();
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
     if (!child || child->parent_ != this) return;
     child->retain();  // lives through its onExit and clean-up even if nobody else holds it
-    if (child->running_) child->onExit();
+    if (child->running_) child->exitTree();
     if (cleanup) child->cleanup();
     // onExit overrides may have changed the tree; find the child again.
     auto it = std::find(children_.begin(), children_.end(), child);
@@ -166,25 +166,37 @@ Rect Node::boundingBox() const {
 
 // --- Lifecycle ---
 
-void Node::onEnter() {
+void Node::onEnter() { running_ = true; }  // from now on its actions, schedules, listeners act
+
+void Node::onExit() { running_ = false; }
+
+void Node::enterTree() {
     if (running_) return;
-    running_ = true;  // from now on its actions, schedules and listeners act
-    if (children_.empty()) return;
-    const std::vector<Node*> snapshot = retainedSnapshot(children_);
-    for (Node* c : snapshot)
-        if (c->parent_ == this && running_ && !c->running_) c->onEnter();
-    releaseAll(snapshot);
+    retain();  // an onEnter may remove this node from its parent
+    onEnter();
+    if (!running_) {
+        if (parent_ || scene() == this)
+            log("node: '%s': onEnter override did not call Node::onEnter", name_.c_str());
+    } else if (!children_.empty()) {
+        const std::vector<Node*> snapshot = retainedSnapshot(children_);
+        for (Node* c : snapshot)
+            if (c->parent_ == this && running_ && !c->running_) c->enterTree();
+        releaseAll(snapshot);
+    }
+    release();
 }
 
-void Node::onExit() {
+void Node::exitTree() {
     if (!running_) return;
+    retain();
     if (!children_.empty()) {
         const std::vector<Node*> snapshot = retainedSnapshot(children_);
         for (Node* c : snapshot)
-            if (c->parent_ == this && c->running_) c->onExit();
+            if (c->parent_ == this && c->running_) c->exitTree();
         releaseAll(snapshot);
     }
-    running_ = false;
+    onExit();
+    release();
 }
 
 void Node::cleanup() {

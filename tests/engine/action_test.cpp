@@ -1,0 +1,326 @@
+// Actions at frame precision: when they end, their end values, the rotate-to rule, the shapes of
+// jumps and curves, composition and easing, and the manager's ownership.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core_fixtures.h"
+#include "vq/action.h"
+
+namespace vq::test {
+namespace {
+
+using ActionTest = CoreTest;
+
+struct EndCase {
+    float duration;
+    float dt;
+    int steps;  // the step in which it ends
+};
+
+class ActionEnds : public CoreTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ActionEnds, InTheStepThatReachesItsDurationExactlyOnTarget) {
+    const EndCase c = GetParam();
+    Node* n = Node::create();
+    stage()->addChild(n);
+    int calledAt = -1;
+    Vec2 atCall;
+    int frame = 0;
+    n->runAction(Sequence::create({MoveTo::create(c.duration, {480, 800}), CallFunc::create([&] {
+                                       calledAt = frame;
+                                       atCall = n->position();
+                                   })}));
+    for (frame = 1; frame < c.steps; ++frame) Director::instance().drawFrame(c.dt);
+    EXPECT_NE(n->position(), Vec2(480, 800)) << "ended early";
+    EXPECT_EQ(calledAt, -1);
+    EXPECT_EQ(n->numberOfRunningActions(), 1u);
+    Director::instance().drawFrame(c.dt);
+    EXPECT_EQ(n->position(), Vec2(480, 800));  // exactly, not within a tolerance
+    EXPECT_EQ(calledAt, c.steps);              // the call-back ran in the same step
+    EXPECT_EQ(atCall, Vec2(480, 800));
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ActionEnds,
+                         ::testing::Values(EndCase{0.5f, 1.0f / 60, 30}, EndCase{1.0f, 1.0f / 60, 60},
+                                           EndCase{2.0f, 1.0f / 60, 120}, EndCase{0.1f, 1.0f / 60, 6},
+                                           EndCase{0.8f, 1.0f / 60, 48}, EndCase{0.6f, 1.0f / 60, 36},
+                                           EndCase{0.5f, 1.0f / 30, 15}, EndCase{0.2f, 0.05f, 4}));
+
+TEST_F(ActionTest, FirstStepComesInTheFrameAfterTheStart) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->runAction(MoveTo::create(0.5f, {30, 0}));  // between frames: steps from the next one
+    frames(1);
+    EXPECT_FLOAT_EQ(n->position().x, 1);
+
+    // Started inside frame F (by a call-back): its first step is in F + 1.
+    Node* m = Node::create();
+    stage()->addChild(m);
+    m->runAction(CallFunc::create([m] { m->runAction(MoveTo::create(0.5f, {30, 0})); }));
+    frames(1);
+    EXPECT_EQ(m->position().x, 0);
+    frames(1);
+    EXPECT_FLOAT_EQ(m->position().x, 1);
+    frames(28);
+    EXPECT_LT(m->position().x, 30);
+    frames(1);
+    EXPECT_EQ(m->position().x, 30);
+}
+
+TEST_F(ActionTest, SequenceCarriesLeftoverTimeIntoTheNextAction) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->runAction(Sequence::create({MoveTo::create(0.25f, {100, 0}), MoveTo::create(0.25f, {200, 0})}));
+    frames(2, 0.1f);
+    EXPECT_NEAR(n->position().x, 80, 1e-3f);
+    frames(1, 0.1f);  // 0.05 s of this step are left for the second move
+    EXPECT_NEAR(n->position().x, 120, 1e-3f);
+    frames(2, 0.1f);
+    EXPECT_EQ(n->position().x, 200);
+}
+
+struct TurnCase {
+    float start, target;
+    float turn;  // the signed way it goes
+    float end;   // where it stands at the end
+};
+
+class RotateToRule : public CoreTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(RotateToRule, TakesTheShorterWayFromTheStartModulo360) {
+    const TurnCase c = GetParam();
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->setRotation(c.start);
+    n->runAction(RotateTo::create(0.5f, c.target));
+    frames(15);
+    EXPECT_NEAR(n->rotation(), std::fmod(c.start, 360.0f) + c.turn / 2, 1e-3f) << "halfway";
+    frames(15);
+    EXPECT_FLOAT_EQ(n->rotation(), c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RotateToRule,
+    ::testing::Values(TurnCase{350, 10, 20, 370}, TurnCase{10, 350, -20, -10},
+                      TurnCase{720, 90, 90, 90}, TurnCase{-270, 90, 0, -270},
+                      TurnCase{540, 0, -180, 0}, TurnCase{0, 1080, 720, 720},
+                      TurnCase{0, -1080, -720, -720}, TurnCase{-90, 180, -90, -180},
+                      TurnCase{190, 0, 170, 360}, TurnCase{45, 45, 0, 45},
+                      TurnCase{0, 180, 180, 180}));
+
+TEST_F(ActionTest, RotateByAndScaleToAndFadeToEndOnTheirValues) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->setRotation(30);
+    n->setOpacity(255);
+    n->runAction(Spawn::create({RotateBy::create(0.5f, -360), ScaleTo::create(0.5f, 1.2f, 0.4f),
+                                FadeTo::create(0.5f, 0)}));
+    frames(10);  // a third of the way
+    EXPECT_NEAR(n->rotation(), -90, 1e-3f);
+    EXPECT_NEAR(n->scaleX(), 1.2f / 3 + 2.0f / 3, 1e-5f);
+    EXPECT_NEAR(n->scaleY(), 0.4f / 3 + 2.0f / 3, 1e-5f);
+    EXPECT_EQ(n->opacity(), 170);
+    frames(20);
+    EXPECT_FLOAT_EQ(n->rotation(), -330);
+    EXPECT_EQ(n->scaleX(), 1.2f);
+    EXPECT_EQ(n->scaleY(), 0.4f);
+    EXPECT_EQ(n->opacity(), 0);
+}
+
+TEST_F(ActionTest, JumpToArcsAboveTheLineAndLandsOnTheTarget) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->setPosition({0, 100});
+    n->runAction(JumpTo::create(1.0f, {100, 0}, 50, 1));
+    frames(15);  // t = 0.25: the line is at y 75, the arc adds 50 * 4 * 0.25 * 0.75
+    EXPECT_NEAR(n->position().x, 25, 1e-3f);
+    EXPECT_NEAR(n->position().y, 75 + 37.5f, 1e-3f);
+    frames(15);  // t = 0.5: the peak
+    EXPECT_NEAR(n->position().y, 50 + 50, 1e-3f);
+    frames(30);
+    EXPECT_EQ(n->position(), Vec2(100, 0));
+
+    Node* two = Node::create();
+    stage()->addChild(two);
+    two->runAction(JumpTo::create(1.0f, {0, 0}, 20, 2));
+    frames(15);  // t = 0.25: top of the first of two hops
+    EXPECT_NEAR(two->position().y, 20, 1e-3f);
+    frames(15);  // between the hops: on the line
+    EXPECT_NEAR(two->position().y, 0, 1e-3f);
+}
+
+TEST_F(ActionTest, BezierToFollowsTheCubicThroughAbsoluteControlPoints) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    const Vec2 p{0, 300};
+    n->setPosition(p);
+    n->runAction(BezierTo::create(2.0f, {p, {240, 500}, {480, 300}}));
+    frames(80);  // t = 2/3: 3 * (1/3) * (4/9) * 200 above the start
+    EXPECT_NEAR(n->position().y, 300 + 800.0f / 9, 1e-2f);
+    frames(20);  // t = 5/6
+    const float t = 5.0f / 6, u = 1 - t;
+    EXPECT_NEAR(n->position().x, 3 * u * t * t * 240 + t * t * t * 480, 1e-2f);
+    frames(20);
+    EXPECT_EQ(n->position(), Vec2(480, 300));
+}
+
+TEST_F(ActionTest, SpawnLastsAsLongAsItsLongestAction) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    bool done = false;
+    n->runAction(Sequence::create({Spawn::create({MoveTo::create(0.5f, {10, 0}), RotateTo::create(1.0f, 90)}),
+                                   CallFunc::create([&] { done = true; })}));
+    frames(30);
+    EXPECT_EQ(n->position(), Vec2(10, 0));
+    EXPECT_FALSE(done);
+    frames(29);
+    EXPECT_FALSE(done);
+    frames(1);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(n->rotation(), 90);
+}
+
+TEST_F(ActionTest, RepeatRunsItsActionNTimes) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    std::vector<int> at;
+    int frame = 0;
+    n->runAction(Repeat::create(
+        Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { at.push_back(frame); })}), 3));
+    for (frame = 1; frame <= 40; ++frame) Director::instance().drawFrame(kFrame);
+    EXPECT_EQ(at, (std::vector<int>{6, 12, 18}));
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, RepeatForeverGoesToAndFroWithoutDrift) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->runAction(RepeatForever::create(
+        Sequence::create({MoveTo::create(0.5f, {100, 0}), MoveTo::create(0.5f, {0, 0})})));
+    // Each leg ends in its 30th step and the next one starts in the same step with the few
+    // nanoseconds left over, so the node stands a hair past the turning point.
+    for (int leg = 1; leg <= 20; ++leg) {
+        frames(29);
+        EXPECT_GT(std::abs(n->position().x - (leg % 2 ? 100 : 0)), 1) << "leg " << leg;
+        frames(1);
+        EXPECT_NEAR(n->position().x, leg % 2 ? 100 : 0, 1e-3f) << "leg " << leg;
+    }
+    EXPECT_EQ(n->numberOfRunningActions(), 1u);
+
+    // An endless repeat of an instant action runs it once per frame.
+    int calls = 0;
+    n->runAction(RepeatForever::create(CallFunc::create([&] { ++calls; })));
+    frames(5);
+    EXPECT_EQ(calls, 5);
+}
+
+struct EaseProbe {
+    float t;
+    float value;
+};
+
+// Drives ScaleTo(0 -> 1) over 1 s through an easing and samples the scale at t.
+float easedAt(FiniteTimeAction* (*make)(FiniteTimeAction*), float t) {
+    RefPtr<Node> n(Node::create());
+    n->setScale(0);
+    RefPtr<FiniteTimeAction> a(make(ScaleTo::create(1.0f, 1.0f)));
+    a->startWithTarget(n.get());
+    a->step(t);
+    return n->scale();
+}
+
+TEST_F(ActionTest, EasingCurvesHitTheirTextbookValuesAndEndpoints) {
+    auto bounce = +[](FiniteTimeAction* in) -> FiniteTimeAction* { return EaseBounceInOut::create(in); };
+    auto out = +[](FiniteTimeAction* in) -> FiniteTimeAction* {
+        return EaseElastic::create(in, EaseElastic::Mode::Out);
+    };
+    auto in = +[](FiniteTimeAction* in) -> FiniteTimeAction* {
+        return EaseElastic::create(in, EaseElastic::Mode::In);
+    };
+    auto inOut = +[](FiniteTimeAction* in) -> FiniteTimeAction* {
+        return EaseElastic::create(in, EaseElastic::Mode::InOut);
+    };
+    EXPECT_NEAR(easedAt(bounce, 0.25f), 0.1171875f, 1e-4f);
+    EXPECT_NEAR(easedAt(bounce, 0.5f), 0.5f, 1e-5f);
+    EXPECT_NEAR(easedAt(bounce, 0.75f), 1 - 0.1171875f, 1e-4f);
+    // Out: 2^-1 * sin(pi/6) + 1 at t = 0.1 (period 0.3): overshoots.
+    EXPECT_NEAR(easedAt(out, 0.1f), 1.25f, 1e-4f);
+    // In mirrors Out: 1 - out(1 - t).
+    EXPECT_NEAR(easedAt(in, 0.9f), -0.25f, 1e-4f);
+    EXPECT_NEAR(easedAt(inOut, 0.5f), 0.5f, 1e-4f);  // sin(-pi/2) / 2 + 1
+    EXPECT_NEAR(easedAt(inOut, 0.55f), 0.5f * std::pow(2.0f, -1.0f) * std::sin((0.1f - 0.075f) * 2 * kPi / 0.3f) + 1, 1e-4f);
+    for (auto make : {bounce, out, in, inOut}) {
+        EXPECT_EQ(easedAt(make, 1.0f), 1.0f);
+        EXPECT_NEAR(easedAt(make, 1e-7f), 0.0f, 1e-3f);
+    }
+    autorelease_pool::drain();
+}
+
+TEST_F(ActionTest, EasedSequenceStillEndsOnItsEndValues) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    bool called = false;
+    n->runAction(EaseBounceInOut::create(Sequence::create(
+        {MoveTo::create(0.25f, {50, 0}), MoveTo::create(0.25f, {50, 50}), CallFunc::create([&] { called = true; })})));
+    frames(29);
+    EXPECT_FALSE(called);
+    frames(1);
+    EXPECT_EQ(n->position(), Vec2(50, 50));
+    EXPECT_TRUE(called);
+}
+
+class CountedDelay : public DelayTime {
+public:
+    bool* destroyed = nullptr;
+    ~CountedDelay() override { *destroyed = true; }
+};
+
+TEST_F(ActionTest, FinishedAndStoppedActionsAreReleased) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    bool finishedGone = false, stoppedGone = false;
+    auto* finishing = makeAutoreleased<CountedDelay>(0.1f);
+    finishing->destroyed = &finishedGone;
+    auto* stopping = makeAutoreleased<CountedDelay>(5.0f);
+    stopping->destroyed = &stoppedGone;
+    n->runAction(finishing);
+    n->runAction(stopping);
+    frames(5);
+    EXPECT_FALSE(finishedGone);
+    frames(1);
+    EXPECT_TRUE(finishedGone);
+    EXPECT_FALSE(stoppedGone);
+    n->stopAction(stopping);
+    EXPECT_TRUE(stoppedGone);
+}
+
+TEST_F(ActionTest, StopAllActionsFreezesTheNodeWhereItIs) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    n->runAction(MoveTo::create(0.5f, {300, 0}));
+    n->runAction(RepeatForever::create(RotateBy::create(1, 360)));
+    frames(10);
+    const Vec2 where = n->position();
+    const float angle = n->rotation();
+    n->stopAllActions();
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    frames(10);
+    EXPECT_EQ(n->position(), where);
+    EXPECT_EQ(n->rotation(), angle);
+}
+
+TEST_F(ActionTest, CallFuncThatStopsItsOwnSequenceEndsIt) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    int after = 0;
+    n->runAction(Sequence::create({CallFunc::create([n] { n->stopAllActions(); }),
+                                   CallFunc::create([&] { ++after; }), MoveTo::create(0.1f, {5, 5})}));
+    frames(10);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(n->position(), Vec2(0, 0));
+}
+
+}  // namespace
+}  // namespace vq::test

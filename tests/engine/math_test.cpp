@@ -1,0 +1,152 @@
+// Geometry: transforms, their inverse, and node bounding boxes under rotation, scale, mirroring
+// and anchors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core_fixtures.h"
+#include "vq/math.h"
+#include "vq/node.h"
+
+namespace vq {
+namespace {
+
+void expectRectNear(const Rect& actual, const Rect& expected, float tol = 1e-3f) {
+    EXPECT_NEAR(actual.minX(), expected.minX(), tol);
+    EXPECT_NEAR(actual.minY(), expected.minY(), tol);
+    EXPECT_NEAR(actual.size.width, expected.size.width, tol);
+    EXPECT_NEAR(actual.size.height, expected.size.height, tol);
+}
+
+TEST(Affine, InverseUndoesATransform) {
+    Affine m;
+    m.a = 0.8f; m.b = -1.2f; m.c = 0.5f; m.d = 2.0f; m.tx = 30; m.ty = -7;
+    const Affine inv = m.inverse();
+    for (Vec2 p : {Vec2{0, 0}, Vec2{10, -4}, Vec2{-250, 333}}) {
+        const Vec2 back = inv.apply(m.apply(p));
+        EXPECT_NEAR(back.x, p.x, 1e-3f);
+        EXPECT_NEAR(back.y, p.y, 1e-3f);
+    }
+    const Affine both = m * inv;
+    EXPECT_NEAR(both.a, 1, 1e-5f);
+    EXPECT_NEAR(both.b, 0, 1e-5f);
+    EXPECT_NEAR(both.c, 0, 1e-5f);
+    EXPECT_NEAR(both.d, 1, 1e-5f);
+    EXPECT_NEAR(both.tx, 0, 1e-4f);
+    EXPECT_NEAR(both.ty, 0, 1e-4f);
+}
+
+TEST(Affine, SingularInverseIsIdentity) {
+    Affine zeroScale;
+    zeroScale.a = 0; zeroScale.d = 0; zeroScale.tx = 5;
+    const Affine inv = zeroScale.inverse();
+    EXPECT_EQ(inv.apply({3, 4}), Vec2(3, 4));
+}
+
+TEST(Affine, ApplyToRectBoxesTheCorners) {
+    Affine shear;  // x' = x + y
+    shear.c = 1;
+    expectRectNear(shear.applyToRect(Rect(0, 0, 10, 10)), Rect(0, 0, 20, 10));
+    Affine flip;
+    flip.a = -1; flip.tx = 100;
+    expectRectNear(flip.applyToRect(Rect(10, 5, 20, 5)), Rect(70, 5, 20, 5));
+}
+
+struct BoxCase {
+    const char* what;
+    Size size;
+    Vec2 anchor;
+    Vec2 position;
+    float rotation;
+    float scaleX, scaleY;
+    Rect expected;
+};
+
+class BoundingBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoundingBox, InParentCoordinates) {
+    const BoxCase& c = GetParam();
+    RefPtr<Node> n(Node::create());
+    n->setContentSize(c.size);
+    n->setAnchorPoint(c.anchor);
+    n->setPosition(c.position);
+    n->setRotation(c.rotation);
+    n->setScaleX(c.scaleX);
+    n->setScaleY(c.scaleY);
+    SCOPED_TRACE(c.what);
+    expectRectNear(n->boundingBox(), c.expected);
+    autorelease_pool::drain();
+}
+
+const float kHalfDiagonal = 50 * std::sqrt(2.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoundingBox,
+    ::testing::Values(
+        BoxCase{"plain, anchor at origin", {100, 50}, {0, 0}, {10, 20}, 0, 1, 1, {10, 20, 100, 50}},
+        BoxCase{"centre anchor", {100, 50}, {0.5f, 0.5f}, {200, 300}, 0, 1, 1, {150, 275, 100, 50}},
+        BoxCase{"90 clockwise, centre anchor", {100, 50}, {0.5f, 0.5f}, {200, 300}, 90, 1, 1,
+                {175, 250, 50, 100}},
+        // Clockwise with y up: the content's x axis turns to point down.
+        BoxCase{"90 clockwise, anchor at origin", {100, 50}, {0, 0}, {0, 0}, 90, 1, 1,
+                {0, -100, 50, 100}},
+        BoxCase{"90 clockwise, anchor bottom right", {100, 50}, {1, 0}, {0, 0}, 90, 1, 1,
+                {0, 0, 50, 100}},
+        BoxCase{"-90 (counter-clockwise), anchor at origin", {100, 50}, {0, 0}, {0, 0}, -90, 1, 1,
+                {-50, 0, 50, 100}},
+        BoxCase{"450 is 90", {100, 50}, {0, 0}, {0, 0}, 450, 1, 1, {0, -100, 50, 100}},
+        BoxCase{"45, centre anchor", {100, 100}, {0.5f, 0.5f}, {0, 0}, 45, 1, 1,
+                {-kHalfDiagonal, -kHalfDiagonal, 2 * kHalfDiagonal, 2 * kHalfDiagonal}},
+        BoxCase{"45, anchor at origin", {100, 100}, {0, 0}, {0, 0}, 45, 1, 1,
+                {0, -kHalfDiagonal, 2 * kHalfDiagonal, 2 * kHalfDiagonal}},
+        BoxCase{"scaled unevenly", {100, 50}, {0, 0}, {10, 10}, 0, 2, 0.5f, {10, 10, 200, 25}},
+        BoxCase{"scaled with centre anchor", {100, 50}, {0.5f, 0.5f}, {0, 0}, 0, 3, 3,
+                {-150, -75, 300, 150}},
+        BoxCase{"mirrored in x, anchor at origin", {100, 50}, {0, 0}, {0, 0}, 0, -1, 1,
+                {-100, 0, 100, 50}},
+        BoxCase{"mirrored in x, anchor a quarter in", {100, 50}, {0.25f, 0}, {100, 0}, 0, -1, 1,
+                {25, 0, 100, 50}},
+        BoxCase{"mirrored in y twice as tall, anchor top left", {100, 50}, {0, 1}, {0, 0}, 0, 1, -2,
+                {0, 0, 100, 100}},
+        BoxCase{"mirrored in x and turned 180", {100, 50}, {0, 0}, {0, 0}, 180, -1, 1,
+                {0, -50, 100, 50}},
+        BoxCase{"mirrored, scaled and turned 90", {100, 50}, {0.5f, 0.5f}, {50, 50}, 90, -2, 1,
+                {25, -50, 50, 200}}));
+
+TEST(NodeTransform, RotationTurnsClockwise) {
+    RefPtr<Node> n(Node::create());
+    n->setRotation(90);
+    const Vec2 p = n->nodeToParent().apply({10, 0});
+    EXPECT_NEAR(p.x, 0, 1e-5f);
+    EXPECT_NEAR(p.y, -10, 1e-5f);  // +x turned clockwise points down
+    n->setRotation(30);
+    const Vec2 q = n->nodeToParent().apply({10, 0});
+    EXPECT_NEAR(q.x, 10 * std::cos(degreesToRadians(30)), 1e-4f);
+    EXPECT_NEAR(q.y, -10 * std::sin(degreesToRadians(30)), 1e-4f);
+    autorelease_pool::drain();
+}
+
+TEST(NodeTransform, WorldPositionGoesThroughAnchoredScaledParents) {
+    RefPtr<Node> parent(Node::create());
+    parent->setContentSize({40, 40});
+    parent->setAnchorPoint({0.5f, 0.5f});
+    parent->setPosition({100, 100});
+    parent->setScale(2);
+    Node* child = Node::create();
+    child->setPosition({10, 5});
+    parent->addChild(child);
+    // Parent content (10, 5) is 20 left and 15 below its centre (the anchor), doubled.
+    EXPECT_NEAR(child->worldPosition().x, 80, 1e-4f);
+    EXPECT_NEAR(child->worldPosition().y, 70, 1e-4f);
+    const Vec2 back = parent->convertToNodeSpace(child->worldPosition());
+    EXPECT_NEAR(back.x, 10, 1e-4f);
+    EXPECT_NEAR(back.y, 5, 1e-4f);
+    // Without a parent the position is the world position.
+    RefPtr<Node> alone(Node::create());
+    alone->setPosition({7, 9});
+    EXPECT_EQ(alone->worldPosition(), Vec2(7, 9));
+    autorelease_pool::drain();
+}
+
+}  // namespace
+}  // namespace vq
