@@ -1,0 +1,110 @@
+#include "screens/GameOver.h"
+
+#include "core/Events.h"
+#include "core/EventUtils.h"
+#include "core/GUIIDs.h"
+#include "core/Utils.h"
+#include "gameplay/GamePlayScene.h"
+#include "screens/MainMenu.h"
+#include "services/HostBridge.h"
+#include "services/LocalDataSaveManager.h"
+#include "vq/action.h"
+#include "vq/log.h"
+
+namespace {
+constexpr float kPanelAnimSeconds = 0.2f;
+constexpr float kTickSeconds = 0.5f;
+constexpr int kLoadingSprites = 8;
+const char* const kLoadingStem = "sprLoading";
+const char* const kCountdownKey = "GameOver::updateSeconds";
+}  // namespace
+
+void GameOver::onEnter() {
+    vq::Node::onEnter();
+    initBtnCallbackMapping();
+    initMemberVars();
+}
+
+void GameOver::onExit() { vq::Node::onExit(); }
+
+void GameOver::initMemberVars() {
+    mainNode = childByName(Marvok::GUIIDs::MAIN_NODE);
+    if (!mainNode) {
+        vq::log("screen: GameOver.csb: no '%s'", Marvok::GUIIDs::MAIN_NODE.c_str());
+        return;
+    }
+    loadingNode = mainNode->childByName(Marvok::GUIIDs::NODE_LOADING);
+    loadingSprites.clear();
+    for (int i = 0; i < kLoadingSprites; ++i) {
+        const std::string name = kLoadingStem + core::Utils::to_string(i);
+        vq::Node* sprite = loadingNode ? loadingNode->childByName(name) : nullptr;
+        if (!sprite) vq::log("screen: GameOver.csb: no '%s' in 'nodeLoading'", name.c_str());
+        loadingSprites.push_back(sprite);
+    }
+    rematchBtn = mainNode->childByName(Marvok::GUIIDs::BTN_REMATCH);
+    quitBtn = mainNode->childByName(Marvok::GUIIDs::BTN_QUIT);
+    if (rematchBtn) rematchBtn->setVisible(false);
+    if (quitBtn) quitBtn->setVisible(false);
+    playEnterAnimation();
+}
+
+void GameOver::playEnterAnimation() {
+    mainNode->setScale(0.0f);
+    mainNode->runAction(vq::Sequence::create(
+        {vq::ScaleTo::create(kPanelAnimSeconds, 1.0f),
+         vq::CallFunc::create([this] { cbOnEnterAnimCompleted(); })}));
+}
+
+void GameOver::cbOnEnterAnimCompleted() { scheduleAdChance(); }
+
+void GameOver::scheduleAdChance() {
+    schedule([this](float dt) { updateSeconds(dt); }, kCountdownKey, kTickSeconds,
+             vq::Node::kRepeatForever, 0.0f);
+}
+
+void GameOver::updateSeconds(float /*dt*/) {
+    if (secondsLeft < 0) return;  // the countdown is over; a late tick has nothing to hide
+    if (secondsLeft < static_cast<int>(loadingSprites.size()) && loadingSprites[secondsLeft]) {
+        loadingSprites[secondsLeft]->setVisible(false);
+    }
+    --secondsLeft;
+    if (secondsLeft < 0) {
+        unschedule(kCountdownKey);
+        if (loadingNode) loadingNode->setVisible(false);
+        if (rematchBtn) rematchBtn->setVisible(true);
+        if (quitBtn) quitBtn->setVisible(true);
+    }
+}
+
+void GameOver::initBtnGUIIIDs() {
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_REMATCH);
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_QUIT);
+    btnGUIIDs.push_back(Marvok::GUIIDs::BTN_AD_CONTINUE);
+}
+
+void GameOver::initBtnCallbacks() {
+    btnCallbacks.push_back(&GameOver::cbOnBtnRematchClicked);
+    btnCallbacks.push_back(&GameOver::cbOnBtnQuitClicked);
+    btnCallbacks.push_back(&GameOver::cbOnBtnAdContinueClicked);
+}
+
+void GameOver::cbOnBtnRematchClicked() {
+    LocalDataSaveManager::getInstance()->setGameOver(false);
+    // Same game type: Marvok::Config::gameType is left as the menu set it.
+    core::Utils::transitionFade(GamePlayScene::createScene());
+}
+
+void GameOver::cbOnBtnQuitClicked() {
+    if (LocalDataSaveManager::getInstance()->isHighscore()) {
+        // The gameplay scene opens the highscore popup above this one.
+        core::EventUtils::dispatchEvent(Events::ON_SHOW_HIGHSCORE);
+    } else {
+        core::Utils::transitionFade(MainMenu::createScene());
+    }
+}
+
+void GameOver::cbOnBtnAdContinueClicked() {
+    // The answer comes back as ON_REWAREDED_AD_FINISHED to the gameplay scene; the countdown
+    // goes on meanwhile.
+    showRewardedVideo();
+}
