@@ -172,12 +172,15 @@ void JniTest::TearDown() {
 
 }  // namespace jnitest
 
-// Sanitizer builds: LeakSanitizer's thread scan trips over the TLS of the JVM's threads, and the
-// JVM keeps what it allocates in places LSan does not scan (its own mappings), so its allocations
-// are not ours to judge. Our code's leaks are still reported. Unused in other builds.
+// Sanitizer builds: LeakSanitizer's thread scan crashes on the TLS of the JVM's threads, so TLS is
+// not scanned; and the JVM keeps what it allocates in places LSan does not scan (its own
+// mappings), so its allocations are not ours to judge. Our code's leaks are still reported.
+// Unused in other builds.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n"
            // The dynamic loader's own bookkeeping for the libraries the JVM opens.
-           "leak:_dl_map_object_deps\n";
+           "leak:_dl_map_object_deps\n"
+           // Without TLS scanning, per-thread data of system libraries looks lost.
+           "leak:libglib-2.0.so\n";
 }
