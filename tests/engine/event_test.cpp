@@ -127,6 +127,7 @@ TEST_F(EventTest, ListenerRemovingAnotherDuringDispatchStopsIt) {
         events().removeListener(victim);
     });
     events().addListenerWithSceneGraphPriority(killer, top);
+    frames(1);  // the dispatcher alone holds the listeners now
     events().dispatchCustomEvent("e");
     EXPECT_EQ(log_, (std::vector<std::string>{"top"}));
     EXPECT_EQ(events().listenerCount(), 1u);
@@ -164,6 +165,7 @@ TEST_F(EventTest, ListenerRemovingItselfAndDispatchingAgainFromItsHandler) {
     events().addListenerWithSceneGraphPriority(self, n);
     events().addListenerWithSceneGraphPriority(
         EventListenerCustom::create("inner", [&](EventCustom*) { ++inner; }), n);
+    frames(1);  // the dispatcher alone holds the listeners now
     events().dispatchCustomEvent("outer");
     events().dispatchCustomEvent("outer");
     EXPECT_EQ(inner, 1);

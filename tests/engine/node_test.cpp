@@ -234,6 +234,7 @@ TEST_F(NodeTest, RemovedInsideItsOwnUpdate) {
     stage()->addChild(n);
     stage()->addChild(next);
     int nextUpdates = 0;
+    frames(1);  // only the tree holds the nodes now
     n->onUpdate = [](Probe* self, float) {
         self->removeFromParent(true);
         self->setRotation(5);
@@ -298,8 +299,10 @@ TEST_F(NodeTest, ParentRemovedByAChildsCallFuncTakesTheChildAlong) {
     Probe* child = Probe::make(&childGone);
     parent->addChild(child);
     stage()->addChild(parent);
-    child->runAction(Sequence::create(
-        {DelayTime::create(0.05f), CallFunc::create([parent] { parent->removeFromParent(true); })}));
+    child->runAction(Sequence::create({DelayTime::create(0.05f), CallFunc::create([parent, child] {
+                                           parent->removeFromParent(true);
+                                           child->setOpacity(0);  // its own node, parent gone
+                                       })}));
     frames(5);
     EXPECT_TRUE(parentGone);
     EXPECT_TRUE(childGone);

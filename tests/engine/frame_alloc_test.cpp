@@ -1,0 +1,83 @@
+// A steady frame allocates nothing: actions, updates, timers, listeners and touch input of a
+// busy stage, counted through the global allocation functions. The count replaces operator new
+// for this test binary, which AddressSanitizer builds must keep for themselves, so there the
+// test is skipped and the normal build carries the check.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "core_fixtures.h"
+#include "vq/action.h"
+#include "vq/event.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_COUNT_ALLOCATIONS 0
+#else
+#define VQ_COUNT_ALLOCATIONS 1
+namespace {
+std::atomic<long> gAllocations{0};
+}
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace vq::test {
+namespace {
+
+using FrameAllocation = CoreTest;
+
+TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
+#if !VQ_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+#else
+    auto& events = Director::instance().eventDispatcher();
+    int updates = 0, ticks = 0, touches = 0;
+    for (int i = 0; i < 300; ++i) {
+        Probe* p = Probe::make();
+        p->setPosition({float(i), float(i)});
+        p->runAction(RepeatForever::create(Sequence::create(
+            {MoveTo::create(0.5f, {float(i), 700}), DelayTime::create(0.1f),
+             CallFunc::create([&updates] { ++updates; }), MoveTo::create(0.5f, {float(i), 0})})));
+        p->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
+        if (i % 3 == 0) {
+            p->onUpdate = [&updates](Probe*, float) { ++updates; };
+            p->scheduleUpdate(i % 5);
+        }
+        if (i % 7 == 0) p->schedule([&ticks](float) { ++ticks; }, "tick", 0.1f);
+        if (i % 10 == 0) {
+            auto* l = EventListenerTouchAllAtOnce::create();
+            l->onTouchesMoved = [&touches](const std::vector<Touch*>&, Event*) { ++touches; };
+            events.addListenerWithSceneGraphPriority(l, p);
+        }
+        stage()->addChild(p, i % 4);
+    }
+    Touch t;
+    t.location = {100, 100};
+    const std::vector<Touch> down{t};
+    events.dispatchTouches(TouchPhase::Began, down);
+    frames(120);  // warm up: every action started, buffers grown, pool drained
+
+    const long before = gAllocations.load();
+    ASSERT_GT(before, 300);  // the counter sees the set-up's nodes and actions
+    for (int i = 0; i < 240; ++i) {
+        Director::instance().drawFrame(kFrame);
+        events.dispatchTouches(TouchPhase::Moved, down);
+    }
+    const long during = gAllocations.load() - before;
+    EXPECT_EQ(during, 0);
+    EXPECT_GT(updates, 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(touches, 240 * 30);
+    events.dispatchTouches(TouchPhase::Ended, down);
+#endif
+}
+
+}  // namespace
+}  // namespace vq::test
