@@ -1,0 +1,73 @@
+#include "app/GameApplication.h"
+
+#include <memory>
+
+#include "app/AppEntry.h"
+#include "screens/EntryScene.h"
+#include "services/GamePlayServices.h"
+#include "vq/director.h"
+#include "vq/files.h"
+#include "vq/log.h"
+#include "vq/view.h"
+
+namespace {
+
+constexpr float kDesignWidth = 480;
+constexpr float kDesignHeight = 800;
+constexpr float kFrameInterval = 1.0f / 60;  // 0.016666668 as a float
+
+// The owner of the one application object; destroyed only at process exit.
+std::unique_ptr<GameApplication> application;
+
+}  // namespace
+
+vq::Application& velquarApplication() {
+    if (!application) application = std::make_unique<GameApplication>();
+    return *application;
+}
+
+void GameApplication::initSurfaceAttributes() {
+    vq::SurfaceAttributes attrs;
+    attrs.red = 8;
+    attrs.green = 8;
+    attrs.blue = 8;
+    attrs.alpha = 8;
+    attrs.depth = 24;
+    attrs.stencil = 8;
+    vq::View::setSurfaceAttributes(attrs);
+}
+
+bool GameApplication::didFinishLaunching() {
+    vq::Director& director = vq::Director::instance();
+    // The phone's host hands over its view; only platforms that open their own window get here
+    // without one.
+    if (!director.view()) {
+        vq::Platform* platform = vq::Platform::current();
+        if (platform) {
+            director.setView(platform->createView("Velquar",
+                                                  vq::Rect{0, 0, kDesignWidth, kDesignHeight},
+                                                  1.0f));
+        }
+        if (!director.view()) {
+            vq::log("app: no view and no platform to make one; cannot start");
+            return false;
+        }
+    }
+    director.view()->setDesignResolution(vq::Size{kDesignWidth, kDesignHeight},
+                                         vq::ResolutionPolicy::ShowAll);
+    director.setDisplayStats(false);
+    director.setAnimationInterval(kFrameInterval);
+
+    // Before any scene exists: sign-in runs while the entry scene loads.
+    GamePlayServices::getInstance()->initilize();
+
+    // After the engine's defaults, not in front of them.
+    vq::FileUtils::instance().addSearchPath("res");
+
+    director.runWithScene(EntryScene::createScene());
+    return true;
+}
+
+void GameApplication::didEnterBackground() { vq::Director::instance().stopAnimation(); }
+
+void GameApplication::willEnterForeground() { vq::Director::instance().startAnimation(); }

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../core/game_fixture.h"
+#include "app/AppEntry.h"
+#include "app/GameApplication.h"
+#include "vq/action.h"
+#include "vq/audio.h"
+#include "vq/node.h"
+#include "vq/scene.h"
+#include "vq/store.h"
+
+namespace {
+
+// The class name of a scene's layout root, or "" for a scene without one.
+std::string rootClass(vq::Scene* scene) {
+    if (!scene || scene->children().empty()) return "";
+    return scene->children()[0]->customClassName();
+}
+
+bool hasResPath() {
+    for (const auto& p : vq::FileUtils::instance().searchPaths()) {
+        if (p.size() >= 4 && p.compare(p.size() - 4, 4, "res/") == 0) return true;
+    }
+    return false;
+}
+
+class ApplicationTest : public gametest::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        // The built package: "res" under the build folder.
+        vq::FileUtils::instance().setDefaultResourceRoot(VQ_TEST_BIN_DIR);
+        vq::Director::instance().setTransitionHook([this](vq::Scene* to, float seconds) {
+            events.push_back("transition " + std::to_string(seconds));
+        });
+        vq::Director::instance().setSceneHook([this](vq::Scene* scene) {
+            events.push_back("scene " + rootClass(scene));
+        });
+    }
+    void TearDown() override {
+        vq::Director::instance().setTransitionHook({});
+        vq::Director::instance().setSceneHook({});
+        GameFixture::TearDown();
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(ApplicationTest, OneApplicationObjectForTheProcess) {
+    vq::Application& app = velquarApplication();
+    EXPECT_EQ(&app, &velquarApplication());
+    EXPECT_NE(dynamic_cast<GameApplication*>(&app), nullptr);
+}
+
+TEST_F(ApplicationTest, SurfaceAttributesAreRequestedBeforeTheView) {
+    vq::View::setSurfaceAttributes({5, 6, 5, 0, 16, 0});
+    velquarApplication().initSurfaceAttributes();
+    const vq::SurfaceAttributes a = vq::View::surfaceAttributes();
+    EXPECT_EQ(std::vector<int>({a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
+              std::vector<int>({8, 8, 8, 8, 24, 8}));
+}
+
+TEST_F(ApplicationTest, StartUpRunsItsStepsInOrderAndTheEntrySceneFirstAndPlainly) {
+    vq::Director& director = vq::Director::instance();
+    director.setDisplayStats(true);
+    director.setAnimationInterval(0.5);
+
+    // Game services sign in (their first log line) after the view and the frame rate are set and
+    // before "res" is searched or any scene exists.
+    struct Snapshot {
+        bool taken = false, design = false, stats = true, res = true, scene = true;
+        double interval = 0;
+    } atSignIn;
+    vq::setLogHook([&](const std::string& line) {
+        logLines.push_back(line);
+        if (atSignIn.taken || line.rfind("GPS_CONNECTED", 0) != 0) return;
+        atSignIn.taken = true;
+        atSignIn.design = director.view() &&
+                          director.view()->designResolution() == vq::Size(480, 800);
+        atSignIn.stats = director.displayStats();
+        atSignIn.interval = director.animationInterval();
+        atSignIn.res = hasResPath();
+        atSignIn.scene = director.runningScene() != nullptr || !events.empty();
+    });
+
+    EXPECT_TRUE(platform->launch(velquarApplication()));
+
+    ASSERT_TRUE(atSignIn.taken) << "game services were not started";
+    EXPECT_TRUE(atSignIn.design);
+    EXPECT_FALSE(atSignIn.stats);
+    EXPECT_EQ(atSignIn.interval, static_cast<double>(1.0f / 60));
+    EXPECT_FALSE(atSignIn.res);
+    EXPECT_FALSE(atSignIn.scene);
+
+    // "res" comes after the engine's defaults.
+    const auto paths = vq::FileUtils::instance().searchPaths();
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(paths.front(), std::string(VQ_TEST_BIN_DIR) + "/");
+    EXPECT_EQ(paths.back().substr(paths.back().size() - 4), "res/");
+    EXPECT_TRUE(vq::FileUtils::instance().exists("EntryScene.csb"));
+
+    // The entry scene is the first scene, with no fade.
+    platform->stepFrames(1);
+    ASSERT_FALSE(events.empty());
+    auto firstScene = std::find_if(events.begin(), events.end(),
+                                   [](const std::string& e) { return e.rfind("scene", 0) == 0; });
+    ASSERT_NE(firstScene, events.end());
+    EXPECT_EQ(*firstScene, "scene EntryScene");
+    for (auto it = events.begin(); it != firstScene; ++it) EXPECT_EQ(*it, "transition 0.000000");
+}
+
+TEST_F(ApplicationTest, HostViewIsKeptAndGetsTheDesignResolution) {
+    // The phone's host supplies a view of its own size; no window is made and no title is set.
+    auto hostView = std::make_unique<vq::HeadlessView>(vq::Size{1080, 2340});
+    vq::View* supplied = hostView.get();
+    vq::Director::instance().setView(std::move(hostView));
+
+    ASSERT_TRUE(velquarApplication().didFinishLaunching());
+    vq::View* view = vq::Director::instance().view();
+    EXPECT_EQ(view, supplied);
+    EXPECT_EQ(view->title(), "");
+    EXPECT_EQ(view->designResolution(), vq::Size(480, 800));
+    EXPECT_FLOAT_EQ(view->scale(), 1080.0f / 480);  // show-all: the smaller ratio
+}
+
+TEST_F(ApplicationTest, WithoutAViewThePlatformMakesTheWindow) {
+    vq::Director::instance().setView(nullptr);
+    ASSERT_TRUE(velquarApplication().didFinishLaunching());
+    vq::View* view = vq::Director::instance().view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->title(), "Velquar");
+    EXPECT_EQ(view->frameSize(), vq::Size(480, 800));
+    EXPECT_EQ(view->designResolution(), vq::Size(480, 800));
+}
+
+// A knife-throw-like move of 0.6 s (36 frames): 12 frames in, the application goes to the
+// background for what would be 300 frames, then comes back.
+TEST_F(ApplicationTest, BackgroundFreezesTheGameAndForegroundResumesItExactly) {
+    vq::Application& app = velquarApplication();
+    vq::Director& director = vq::Director::instance();
+    vq::Scene* scene = vq::Scene::create();
+    director.runWithScene(scene);
+    platform->stepFrames(1);
+
+    vq::Node* knife = vq::Node::create();
+    scene->addChild(knife);
+    knife->runAction(vq::MoveTo::create(0.6f, {0, 600}));
+
+    int writes = 0;
+    vq::SettingsStore::instance().setWriteHook(
+        [&](const std::string&, const std::string&) { ++writes; });
+    auto* recorder = dynamic_cast<vq::RecordingSoundPlayer*>(&vq::SoundPlayer::instance());
+    ASSERT_NE(recorder, nullptr);
+    recorder->clearRequests();
+
+    platform->stepFrames(12);
+    const vq::Vec2 before = knife->position();
+    const auto frames = director.totalFrames();
+    EXPECT_NEAR(before.y, 200, 0.01);
+
+    platform->background(app);
+    EXPECT_FALSE(director.isAnimating());
+    platform->stepFrames(300);
+    EXPECT_EQ(knife->position(), before);
+    EXPECT_EQ(director.totalFrames(), frames);
+    EXPECT_EQ(knife->numberOfRunningActions(), 1u);
+
+    platform->foreground(app);
+    EXPECT_TRUE(director.isAnimating());
+    EXPECT_EQ(knife->position(), before);
+    EXPECT_EQ(director.runningScene(), scene);
+    EXPECT_EQ(scene->children().size(), 1u);  // no popup or anything else added
+
+    // The remaining 24 frames finish the move, not a frame earlier or later.
+    platform->stepFrames(1);
+    EXPECT_NEAR(knife->position().y, 600.0 * 13 / 36, 0.01);
+    platform->stepFrames(22);
+    EXPECT_LT(knife->position().y, 600);
+    platform->stepFrames(1);
+    EXPECT_EQ(knife->position(), vq::Vec2(0, 600));
+    EXPECT_EQ(knife->numberOfRunningActions(), 0u);
+
+    vq::SettingsStore::instance().setWriteHook({});
+    EXPECT_EQ(writes, 0);  // nothing saved
+    for (const auto& r : recorder->requests()) {
+        EXPECT_NE(r.kind, vq::RecordingSoundPlayer::Kind::StopAll);  // sounds left alone
+    }
+}
+
+}  // namespace
