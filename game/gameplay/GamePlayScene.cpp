@@ -6,6 +6,10 @@
 #include "core/Types.h"
 #include "core/Utils.h"
 #include "gameplay/VfxContainer.h"
+#include "screens/GameOver.h"
+#include "screens/PopupGamePause.h"
+#include "screens/PopupHighscore.h"
+#include "screens/UserExperience.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
 #include "services/SoundManager.h"
@@ -17,65 +21,7 @@
 #include "vq/scene.h"
 #include "vq/sprite.h"
 
-// The popups belong to the screens; until one of them is built, the scene opens an empty
-// stand-in container in its place so that a game still runs end to end.
-#if __has_include("screens/PopupGamePause.h")
-#include "screens/PopupGamePause.h"
-#define VQ_HAS_PAUSE_POPUP 1
-#endif
-#if __has_include("screens/GameOver.h")
-#include "screens/GameOver.h"
-#define VQ_HAS_GAME_OVER_POPUP 1
-#endif
-#if __has_include("screens/PopupHighscore.h")
-#include "screens/PopupHighscore.h"
-#define VQ_HAS_HIGHSCORE_POPUP 1
-#endif
-#if __has_include("screens/UserExperience.h")
-#include "screens/UserExperience.h"
-#define VQ_HAS_USER_EXPERIENCE 1
-#endif
-
 namespace {
-
-[[maybe_unused]] vq::Scene* standInPopup(const char* name) {
-    vq::Scene* scene = vq::Scene::create();
-    if (scene) scene->setName(name);
-    return scene;
-}
-
-vq::Scene* makePausePopup() {
-#ifdef VQ_HAS_PAUSE_POPUP
-    return PopupGamePause::createScene();
-#else
-    return standInPopup("PopupGamePause");
-#endif
-}
-
-vq::Scene* makeGameOverPopup() {
-#ifdef VQ_HAS_GAME_OVER_POPUP
-    return GameOver::createScene();
-#else
-    return standInPopup("GameOver");
-#endif
-}
-
-vq::Scene* makeHighscorePopup() {
-#ifdef VQ_HAS_HIGHSCORE_POPUP
-    return PopupHighscore::createScene();
-#else
-    return standInPopup("PopupHighscore");
-#endif
-}
-
-vq::Scene* makeUserExperience(core::UserExperience kind) {
-#ifdef VQ_HAS_USER_EXPERIENCE
-    return UserExperience::createScene(kind);
-#else
-    (void)kind;
-    return standInPopup("UserExperience");
-#endif
-}
 
 const std::string& piecePictureFor(int kind) {
     switch (kind) {
@@ -220,7 +166,7 @@ void GamePlayScene::initFruitWaveGameMode() {
 }
 
 void GamePlayScene::initUserExperince() {
-    userExperience = makeUserExperience(isTappingGame() ? core::USER_EXP_TAPPING_GAME
+    userExperience = UserExperience::createScene(isTappingGame() ? core::USER_EXP_TAPPING_GAME
                                                         : core::USER_EXP_FRUIT_WAVE);
     if (userExperience) addChild(userExperience, kPopupZ);
 }
@@ -418,7 +364,7 @@ void GamePlayScene::closePopup(vq::Scene*& popup) {
 
 void GamePlayScene::showPausePopup() {
     Marvok::Config::isPausePopupEneabled = true;
-    pausePopup = makePausePopup();
+    pausePopup = PopupGamePause::createScene();
     if (pausePopup) addChild(pausePopup, kPopupZ);
 }
 
@@ -432,12 +378,12 @@ void GamePlayScene::showGameOverPopup() {
     data->updateTotalFruitSmashCount(data->getCurrentGameScore());
     data->updateHighscore(data->getCurrentGameScore());
     GamePlayServices::getInstance()->submitFruitSmashScore();
-    gameOverPopup = makeGameOverPopup();
+    gameOverPopup = GameOver::createScene();
     if (gameOverPopup) addChild(gameOverPopup, kPopupZ);
 }
 
 void GamePlayScene::showHighscore() {
-    highscorePopup = makeHighscorePopup();
+    highscorePopup = PopupHighscore::createScene();
     if (highscorePopup) addChild(highscorePopup, kPopupZ);
 }
 

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/EventUtils.h"
+#include "core/Events.h"
+#include "gameplay_fixture.h"
+#include "services/playgames/GameServices.h"
+#include "vq/label.h"
+
+namespace {
+
+using gametest::GameplayFixture;
+
+constexpr vq::Vec2 kPauseButton{428, 748};
+constexpr vq::Vec2 kAnywhere{240, 300};
+constexpr vq::Vec2 kCorner{12, 12};      // clear of every popup's buttons
+constexpr vq::Vec2 kWavePress{240, 100};
+constexpr vq::Vec2 kTapLane{240, 340};   // the tapping knife's line through row 0
+constexpr vq::Vec2 kOffLane{60, 340};    // row 0, out of the knife's way
+constexpr int kThrowFrames = 36;
+constexpr int kFlightFrames = 120;
+
+class GamePlaySceneTest : public GameplayFixture {
+protected:
+    void SetUp() override {
+        GameplayFixture::SetUp();
+        playgames::GameServices::setSubmitHook([this](const std::string& name, long score) {
+            submissions.emplace_back(name, score);
+        });
+    }
+    void TearDown() override {
+        playgames::GameServices::setSubmitHook({});
+        GameplayFixture::TearDown();
+    }
+
+    int popupChildren() const {
+        int n = 0;
+        for (vq::Node* child : scene->children()) n += child->zOrder() == GamePlayScene::kPopupZ;
+        return n;
+    }
+    bool isChild(vq::Node* node) const {
+        for (vq::Node* child : scene->children()) {
+            if (child == node) return true;
+        }
+        return false;
+    }
+
+    // Tapping game: a throw that cuts nothing, and the game over popup it brings.
+    void missInTappingGame() {
+        pin(scene->getFruits()[0], kOffLane);
+        tap(kAnywhere);
+        step(kThrowFrames);
+        ASSERT_NE(scene->getGameOverPopup(), nullptr);
+    }
+
+    // Fruit wave: one throw, then four lost fruits.
+    void loseFourFruits() {
+        tap(kWavePress);
+        for (int i = 0; i < 5 * (kFlightFrames + 1) && !scene->getGameOverPopup(); ++i) step();
+        ASSERT_NE(scene->getGameOverPopup(), nullptr);
+        ASSERT_EQ(data().getFruitMisCount(), 4);
+    }
+
+    void rewardedVideoEnds(bool watched) {
+        core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
+                                        watched ? reinterpret_cast<void*>(1) : nullptr);
+    }
+
+    std::vector<std::pair<std::string, long>> submissions;
+};
+
+TEST_F(GamePlaySceneTest, EnteringTheStageResetsTheGameAndPreparesOnlyTheChosenMode) {
+    for (int type : {kTapping, kWave, 7}) {
+        SCOPED_TRACE(type);
+        Marvok::Config::isPausePopupEneabled = true;
+        data().updateCurrGameScore(5);
+        data().updateKnifeMissCount();
+        data().updateFruitMissCount();
+        data().setGameOver(true);
+        ASSERT_NE(start(type), nullptr);
+
+        EXPECT_FALSE(Marvok::Config::isPausePopupEneabled);
+        EXPECT_EQ(data().getCurrentGameScore(), 0);
+        EXPECT_EQ(data().getKnifeMissCount(), 0);
+        EXPECT_EQ(data().getFruitMisCount(), 0);
+        EXPECT_FALSE(data().isGameOver());
+        const bool tapping = type == kTapping;
+        EXPECT_EQ(scene->getTappingLayer()->isVisible(), tapping);
+        EXPECT_EQ(scene->getWaveLayer()->isVisible(), !tapping);
+        EXPECT_EQ(scene->getTappingLayer()->position(), vq::Vec2());
+        EXPECT_EQ(scene->getWaveLayer()->position(), vq::Vec2());
+        // Only the chosen mode made its knife.
+        EXPECT_EQ(scene->getTappingGame().getKnife() != nullptr, tapping);
+        EXPECT_EQ(scene->getFruitWave().getKnife() != nullptr, !tapping);
+        EXPECT_EQ(scene->getSpawnPoints().size(), tapping ? 3u : 8u);
+        ASSERT_NE(scene->getScoreLabel(), nullptr);
+        EXPECT_EQ(scene->getScoreLabel()->text(), "0");
+        // The tutorial is up at the start of every game.
+        ASSERT_NE(scene->getUserExperience(), nullptr);
+        EXPECT_EQ(scene->getUserExperience()->zOrder(), 5);
+        EXPECT_TRUE(isChild(scene->getUserExperience()));
+        // The per-frame step runs: the first fruit moves.
+        const vq::Vec2 before = scene->getFruits()[0].getSprite()->position();
+        step(3);
+        EXPECT_NE(scene->getFruits()[0].getSprite()->position(), before);
+        vq::Director::instance().reset();
+        vq::autorelease_pool::drain();
+    }
+}
+
+TEST_F(GamePlaySceneTest, TheTutorialGoesAtTheFirstAcceptedTouchEndAndNotBefore) {
+    ASSERT_NE(start(kTapping), nullptr);
+    platform->key(vq::KeyCode::Back);  // pause: touches are ignored
+    tap(kCorner);
+    EXPECT_NE(scene->getUserExperience(), nullptr);
+    EXPECT_FALSE(scene->getTappingGame().knifeThrown);
+    platform->key(vq::KeyCode::Back);
+    pin(scene->getFruits()[0], kTapLane);
+    tap(kAnywhere);
+    EXPECT_TRUE(scene->getTappingGame().knifeThrown);
+    EXPECT_EQ(scene->getUserExperience(), nullptr);
+    EXPECT_EQ(popupChildren(), 0);
+    step(kThrowFrames + 1);
+    tap(kAnywhere);
+    EXPECT_EQ(scene->getUserExperience(), nullptr);
+
+    // In the fruit wave any accepted release removes it, even one the mode ignores.
+    vq::Director::instance().reset();
+    ASSERT_NE(start(kWave), nullptr);
+    tap({240, 600});  // above the border: no knife
+    EXPECT_FALSE(scene->getFruitWave().isStarted());
+    EXPECT_EQ(scene->getUserExperience(), nullptr);
+}
+
+TEST_F(GamePlaySceneTest, PauseButtonAndBackKeyOpenAndCloseThePausePopup) {
+    ASSERT_NE(start(kTapping), nullptr);
+    tap(kPauseButton);
+    ASSERT_NE(scene->getPausePopup(), nullptr);
+    EXPECT_TRUE(isChild(scene->getPausePopup()));
+    EXPECT_EQ(scene->getPausePopup()->zOrder(), 5);
+    EXPECT_TRUE(Marvok::Config::isPausePopupEneabled);
+    EXPECT_EQ(playsOf("btnClick.wav"), 1);
+    EXPECT_FALSE(scene->getTappingGame().knifeThrown);  // the button kept the touch
+
+    // The pause button is dead while the popup is open: no second popup, no sound.
+    vq::Scene* popup = scene->getPausePopup();
+    scene->onClick(scene->childByName("btnPause"));
+    EXPECT_EQ(scene->getPausePopup(), popup);
+    EXPECT_EQ(playsOf("btnClick.wav"), 1);
+
+    platform->key(vq::KeyCode::Back);  // closes at once
+    EXPECT_EQ(scene->getPausePopup(), nullptr);
+    EXPECT_FALSE(Marvok::Config::isPausePopupEneabled);
+    platform->key(vq::KeyCode::Back);  // opens again
+    ASSERT_NE(scene->getPausePopup(), nullptr);
+    EXPECT_TRUE(Marvok::Config::isPausePopupEneabled);
+    EXPECT_EQ(popupChildren(), 2);  // with the tutorial
+
+    // The popup's resume event closes it before the dispatch returns.
+    core::EventUtils::dispatchEvent(Events::ON_POPUP_PAUSE_RESUME);
+    EXPECT_EQ(scene->getPausePopup(), nullptr);
+    EXPECT_FALSE(Marvok::Config::isPausePopupEneabled);
+    EXPECT_EQ(popupChildren(), 1);
+}
+
+TEST_F(GamePlaySceneTest, WhilePausedFruitsMoveAndAKnifeInFlightStillCutsAndScores) {
+    ASSERT_NE(start(kTapping), nullptr);
+    pin(scene->getFruits()[0], kOffLane);
+    tap(kAnywhere);
+    platform->key(vq::KeyCode::Back);
+    step(3);
+    pin(scene->getFruits()[0], {240, scene->getTappingGame().getKnife()->position().y + 150});
+    step(3);
+    EXPECT_EQ(data().getCurrentGameScore(), 1);
+    EXPECT_EQ(scene->getScoreLabel()->text(), "1");
+    const vq::Vec2 before = scene->getFruits()[0].getSprite()->position();
+    step(3);
+    EXPECT_NE(scene->getFruits()[0].getSprite()->position(), before);
+}
+
+TEST_F(GamePlaySceneTest, GameOverStoresTheScoreSubmitsTheTotalAndBlocksInput) {
+    ASSERT_NE(start(kTapping), nullptr);
+    data().updateTotalFruitSmashCount(10);
+    data().updateCurrGameScore(4);
+    missInTappingGame();
+    EXPECT_EQ(data().getTotalFruitSmashCount(), 14);
+    EXPECT_EQ(data().getHighscore(), 4);
+    EXPECT_TRUE(data().isHighscore());
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_EQ(submissions[0].first, "HIGH_SCORE");
+    EXPECT_EQ(submissions[0].second, 14);
+
+    // Touches, the pause button and the back key do nothing now.
+    const int clicks = playsOf("btnClick.wav");
+    tap(kCorner);
+    EXPECT_FALSE(scene->getTappingGame().knifeThrown);
+    scene->onClick(scene->childByName("btnPause"));
+    platform->key(vq::KeyCode::Back);
+    EXPECT_EQ(scene->getPausePopup(), nullptr);
+    EXPECT_EQ(playsOf("btnClick.wav"), clicks);
+    step(kThrowFrames);
+    EXPECT_EQ(submissions.size(), 1u);  // one game over, one submission
+}
+
+TEST_F(GamePlaySceneTest, TheHighscoreEventOpensTheHighscorePopupAboveTheGameOverPopup) {
+    ASSERT_NE(start(kTapping), nullptr);
+    missInTappingGame();
+    core::EventUtils::dispatchEvent(Events::ON_SHOW_HIGHSCORE);
+    ASSERT_NE(scene->getHighscorePopup(), nullptr);
+    EXPECT_EQ(scene->getHighscorePopup()->zOrder(), 5);
+    EXPECT_NE(scene->getGameOverPopup(), nullptr);
+    const auto& children = scene->children();
+    auto at = [&](vq::Node* n) { return std::find(children.begin(), children.end(), n) - children.begin(); };
+    EXPECT_GT(at(scene->getHighscorePopup()), at(scene->getGameOverPopup()));
+    const int clicks = playsOf("btnClick.wav");
+    scene->onClick(scene->childByName("btnPause"));
+    EXPECT_EQ(playsOf("btnClick.wav"), clicks);
+}
+
+TEST_F(GamePlaySceneTest, RewardedContinueInTheTappingGameReplacesTheFruitAndKeepsTheScore) {
+    ASSERT_NE(start(kTapping), nullptr);
+    data().updateCurrGameScore(2);
+    scene->updateScore();
+    missInTappingGame();
+    vq::RefPtr<vq::Sprite> old = scene->getFruits()[0].getSprite();
+    const int rowBefore = scene->getTappingGame().getRowIndex();
+
+    rewardedVideoEnds(false);  // the host's result is not looked at
+    EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+    EXPECT_EQ(data().getCurrentGameScore(), 2);
+    EXPECT_EQ(scene->getScoreLabel()->text(), "2");
+    EXPECT_EQ(data().getKnifeMissCount(), 0);
+    EXPECT_FALSE(data().isGameOver());
+    EXPECT_EQ(old->parent(), nullptr);
+    ASSERT_NE(scene->getFruits()[0].getSprite(), nullptr);
+    EXPECT_EQ(scene->getFruits()[0].getSprite()->parent(), scene->getTappingLayer());
+    EXPECT_EQ(scene->getTappingGame().getRowIndex(), rowBefore % 3 + 1);
+    step(5);
+    EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+
+    // Play goes on, and the next miss opens a new popup.
+    missInTappingGame();
+    EXPECT_EQ(submissions.size(), 2u);
+}
+
+TEST_F(GamePlaySceneTest, RewardedContinueInTheFruitWaveClearsThePlayfieldAndRestartsThePattern) {
+    ASSERT_NE(start(kWave), nullptr);
+    data().updateCurrGameScore(3);
+    loseFourFruits();
+    ASSERT_FALSE(scene->getFruits().empty());
+    vq::RefPtr<vq::Sprite> stayed = scene->getFruits()[0].getSprite();
+    const int tagBefore = scene->getFruits().back().getTagCount();
+
+    rewardedVideoEnds(true);
+    EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+    EXPECT_EQ(data().getCurrentGameScore(), 3);
+    EXPECT_EQ(data().getFruitMisCount(), 0);
+    EXPECT_FALSE(data().isGameOver());
+    EXPECT_EQ(stayed->parent(), nullptr);
+    for (vq::Node* icon : scene->getFruitWave().getMissIcons()) EXPECT_TRUE(icon->isVisible());
+    // A fresh first step of the pattern (one left fruit); tags and spawn points go on.
+    ASSERT_EQ(scene->getFruits().size(), 1u);
+    EXPECT_EQ(scene->getFruitWave().getPatternIndex(), 1);
+    EXPECT_GT(scene->getFruits()[0].getTagCount(), tagBefore);
+    EXPECT_EQ(scene->getFruits()[0].getSprite()->position().x, 0);
+    EXPECT_TRUE(scene->getFruitWave().isStarted());
+
+    // Losses count again at once (started stays), and the fourth ends the game again.
+    for (int i = 0; i < 5 * (kFlightFrames + 1) && !scene->getGameOverPopup(); ++i) step();
+    EXPECT_NE(scene->getGameOverPopup(), nullptr);
+    EXPECT_EQ(submissions.size(), 2u);
+}
+
+TEST_F(GamePlaySceneTest, ARewardedNoticeWithoutAGameOverStillRestartsTheFruits) {
+    ASSERT_NE(start(kWave), nullptr);
+    tap(kWavePress);
+    step(kFlightFrames + 1);
+    ASSERT_EQ(data().getFruitMisCount(), 1);
+    rewardedVideoEnds(true);
+    EXPECT_EQ(data().getFruitMisCount(), 0);
+    EXPECT_EQ(scene->getFruitWave().getPatternIndex(), 1);
+    EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+}
+
+}  // namespace
