@@ -109,6 +109,11 @@ public:
     // Also stops actions and unschedules everything; called by removeChild(child, true).
     virtual void cleanup();
     bool isRunning() const { return running_; }
+    // Tools observe nodes joining and leaving the stage (velquar-sim's enter/exit events): called
+    // for each node of the subtree just before its onEnter and just after its onExit. Main thread
+    // only; null removes it.
+    using StageHook = void (*)(Node* node, bool entered);
+    static void setStageHook(StageHook hook);
 
     // --- Per-frame step and scheduled functions ---
     // Asks for update(dt) every frame while running; priority orders the calls (lower first),

@@ -18,6 +18,7 @@ namespace vq {
 namespace {
 
 unsigned nextOrderOfArrival = 0;
+Node::StageHook stageHook = nullptr;
 
 // Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
 // turns give clean boxes.
@@ -166,6 +167,8 @@ Rect Node::boundingBox() const {
 
 // --- Lifecycle ---
 
+void Node::setStageHook(StageHook hook) { stageHook = hook; }
+
 void Node::onEnter() { running_ = true; }  // from now on its actions, schedules, listeners act
 
 void Node::onExit() { running_ = false; }
@@ -173,6 +176,7 @@ void Node::onExit() { running_ = false; }
 void Node::enterTree() {
     if (running_) return;
     retain();  // an onEnter may remove this node from its parent
+    if (stageHook) stageHook(this, true);
     onEnter();
     if (!running_) {
         if (parent_ || scene() == this)
@@ -196,6 +200,7 @@ void Node::exitTree() {
         releaseAll(snapshot);
     }
     onExit();
+    if (stageHook) stageHook(this, false);
     release();
 }
 
