@@ -66,6 +66,28 @@ TEST_F(DirectorTest, OneFrameRunsItsStepsInTheDocumentedOrder) {
     d.setRenderer(nullptr);
 }
 
+TEST_F(DirectorTest, FadeStepsComeAfterTimersAndBeforeDrawing) {
+    Director& d = Director::instance();
+    HookRenderer renderer;
+    renderer.onDraw = [&] { log.push_back("draw"); };
+    d.setRenderer(&renderer);
+    d.runWithScene(ProbeScene::make(nullptr, &log, "old"));
+    Node* clock = Node::create();
+    d.runningScene()->addChild(clock);
+    clock->schedule([&](float) { log.push_back("timer"); }, "t");
+    d.setTransitionHook([&](Scene*, float) { log.push_back("transition"); });
+    d.setSceneHook([&](Scene* s) { log.push_back("scene " + s->name()); });
+    log.clear();
+    d.replaceSceneFade(ProbeScene::make(nullptr, &log, "new"), 2 * kFrame);
+    frames(3);  // start, midpoint, end
+    const std::vector<std::string> expected{
+        "timer", "transition", "draw",                // frame 1: the fade starts
+        "timer", "exit old",   "enter new", "draw",   // frame 2: midpoint
+        "scene new", "draw"};                         // frame 3: the end; the timer went with its scene
+    EXPECT_EQ(log, expected);
+    d.setRenderer(nullptr);
+}
+
 TEST_F(DirectorTest, ReplaceSceneTakesEffectAtTheNextFrameAndReleasesTheOldScene) {
     bool aGone = false, unusedGone = false;
     Director& d = Director::instance();
