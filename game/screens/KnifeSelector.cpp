@@ -43,9 +43,9 @@ void KnifeSelector::initMemberVars() {
 
     // Added after the layout's children at the same z, so the knives draw above the panel.
     for (int kind = 0; kind < kKnifeCount; ++kind) {
-        vq::Sprite* knife =
-            vq::Sprite::create(Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
-        if (!knife) knife = vq::Sprite::create();
+        // A missing picture gives the engine's placeholder (and a log line), never null.
+        const auto type = static_cast<core::KnifeType>(kind);
+        vq::Sprite* knife = vq::Sprite::create(Marvok::Config::getSpriteFromType(type));
         knifeSprites.push_back(knife);
         addChild(knife);
         knife->setVisible(false);
@@ -55,7 +55,9 @@ void KnifeSelector::initMemberVars() {
     knifeSprites[0]->setScale(1.0f);
 }
 
-void KnifeSelector::initEventStrings() { eventStrings.push_back(Events::ON_REWAREDED_AD_FINISHED); }
+void KnifeSelector::initEventStrings() {
+    eventStrings.push_back(Events::ON_REWAREDED_AD_FINISHED);
+}
 
 void KnifeSelector::initEventHandlers() {
     addEventHandler(this, &KnifeSelector::cbOnVideoAdFinished);
@@ -146,7 +148,9 @@ void KnifeSelector::selectKnife() {
         this, positionOf(this, Marvok::GUIIDs::BTN_SELECT), core::POMEGRANATE, done);
 }
 
-void KnifeSelector::onSelectVfxCompleted() { core::EventUtils::dispatchEvent(Events::ON_KNIFE_SELECTED); }
+void KnifeSelector::onSelectVfxCompleted() {
+    core::EventUtils::dispatchEvent(Events::ON_KNIFE_SELECTED);
+}
 
 void KnifeSelector::onCloseBtnClicked() {
     // Nothing is stored: the knife chosen before stays the selected one.

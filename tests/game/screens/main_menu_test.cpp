@@ -18,7 +18,8 @@ class MainMenuTest : public MenuFixture {
 protected:
     std::string soundPicture(MainMenu* menu) {
         vq::Node* button = menu->childByName("btnSound");
-        auto* sprite = button ? dynamic_cast<vq::Sprite*>(button->childByName("sprSound")) : nullptr;
+        auto* sprite =
+            button ? dynamic_cast<vq::Sprite*>(button->childByName("sprSound")) : nullptr;
         return sprite ? sprite->picture() : "<no sprSound>";
     }
 };
