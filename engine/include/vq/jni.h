@@ -41,6 +41,7 @@ struct MethodInfo {
 jint onLoad(JavaVM* vm, const char* anchorClassPath);
 
 // Hands over a VM without a class loader (lookups then use FindClass) or, with null, forgets it.
+// Handing over the VM already set changes nothing.
 void setJavaVM(JavaVM* vm);
 JavaVM* javaVM();
 

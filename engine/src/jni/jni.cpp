@@ -94,7 +94,12 @@ bool clearException(JNIEnv* env) {
     return true;
 }
 
-void setJavaVM(JavaVM* vm) { gVm.store(vm); }
+// A kept loader belongs to the VM it came from: another VM (or none) starts without one.
+void setJavaVM(JavaVM* vm) {
+    if (gVm.exchange(vm) == vm) return;
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    gLoader = Loader{};
+}
 
 JavaVM* javaVM() { return gVm.load(); }
 
