@@ -97,6 +97,7 @@ void GameOver::cbOnBtnRematchClicked() {
 void GameOver::cbOnBtnQuitClicked() {
     if (LocalDataSaveManager::getInstance()->isHighscore()) {
         // The gameplay scene opens the highscore popup above this one.
+        highscoreRequested = true;
         core::EventUtils::dispatchEvent(Events::ON_SHOW_HIGHSCORE);
     } else {
         core::Utils::transitionFade(MainMenu::createScene());

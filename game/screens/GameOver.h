@@ -20,6 +20,10 @@ public:
 
     void initBtnGUIIIDs() override;
     void initBtnCallbacks() override;
+    // Once quit has asked for the highscore popup, that popup lies above this one but lets
+    // touches through where it has no button of its own: this popup's buttons must not answer
+    // them (a rematch or a second highscore popup behind the player's back).
+    bool isClickGuarded() const override { return highscoreRequested; }
 
     // --- Buttons ---
     void cbOnBtnRematchClicked();
@@ -43,6 +47,7 @@ private:
     int secondsLeft = 7;                    // index of the next sprite to hide
     vq::Node* rematchBtn = nullptr;         // not owned
     vq::Node* quitBtn = nullptr;            // not owned
+    bool highscoreRequested = false;        // quit posted ON_SHOW_HIGHSCORE
 };
 
 using GameOverReader = core::ScreenReader<GameOver>;
