@@ -199,13 +199,13 @@ TEST_F(ActionTest, RepeatForeverGoesToAndFroWithoutDrift) {
     stage()->addChild(n);
     n->runAction(RepeatForever::create(
         Sequence::create({MoveTo::create(0.5f, {100, 0}), MoveTo::create(0.5f, {0, 0})})));
-    // Each leg ends in its 30th step and the next one starts in the same step with the few
-    // nanoseconds left over, so the node stands a hair past the turning point.
+    // Each leg ends in its 30th step exactly on its turning point; the rounding of the summed
+    // steps is not carried into the next leg, so nothing drifts.
     for (int leg = 1; leg <= 20; ++leg) {
         frames(29);
         EXPECT_GT(std::abs(n->position().x - (leg % 2 ? 100 : 0)), 1) << "leg " << leg;
         frames(1);
-        EXPECT_NEAR(n->position().x, leg % 2 ? 100 : 0, 1e-3f) << "leg " << leg;
+        EXPECT_EQ(n->position(), Vec2(leg % 2 ? 100 : 0, 0)) << "leg " << leg;
     }
     EXPECT_EQ(n->numberOfRunningActions(), 1u);
 

@@ -96,9 +96,9 @@ TEST_F(DirectorTest, ReplaceSceneTakesEffectAtTheNextFrameAndReleasesTheOldScene
     });
     d.setSceneHook([&](Scene* s) { log.push_back("scene " + s->name()); });
     Scene* a = ProbeScene::make(&aGone, &log, "a");
-    d.runWithScene(a);  // the first scene enters at once
+    d.runWithScene(a);  // the first scene enters at once; it changes from nothing: no transition
     EXPECT_EQ(d.runningScene(), a);
-    EXPECT_EQ(log, (std::vector<std::string>{"transition a 0", "enter a", "scene a"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "scene a"}));
     log.clear();
 
     d.replaceScene(ProbeScene::make(&unusedGone, &log, "unused"));

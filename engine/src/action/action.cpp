@@ -25,7 +25,7 @@ void FiniteTimeAction::step(float dt) {
     elapsed_ += dt;
     if (elapsed_ + detail::kTimeEpsilon >= duration_) {
         finished_ = true;
-        overshoot_ = float(std::max(0.0, elapsed_ - duration_));
+        overshoot_ = detail::leftover(elapsed_, duration_);
         update(1.0f);
     } else {
         update(float(elapsed_ / duration_));

@@ -129,7 +129,7 @@ void Spawn::step(float dt) {
     }
     if (all) {
         finished_ = true;
-        overshoot_ = float(std::max(0.0, elapsed_ - duration_));
+        overshoot_ = detail::leftover(elapsed_, duration_);
     }
 }
 

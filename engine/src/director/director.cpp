@@ -96,8 +96,8 @@ void Director::runWithScene(Scene* scene) {
         replaceScene(scene);
         return;
     }
+    // The first scene is no change from anything: no transition, but it becomes the running one.
     scene->retain();
-    if (transitionHook_) transitionHook_(scene, 0);
     enterScene(scene, true);
     if (sceneHook_) sceneHook_(scene);
 }
