@@ -112,10 +112,8 @@ TEST_F(CutEffectsTest, EveryKindHasItsOwnPiecesSplashAndParticlePicture) {
         scene->fruitCutOnFruitWaveMode(&fruit);
         EXPECT_EQ(fruit.getSprite(), nullptr);
         step(61);  // pieces gone
-        for (vq::Sprite* splash : std::vector<vq::Sprite*>(scene->getSplashSprites())) {
-            scene->removeChild(splash, true);
-        }
-        while (!scene->getSplashSprites().empty()) scene->updateSplashSprites(1000);
+        scene->updateSplashSprites(1000);  // a long step fades a splash out at once
+        EXPECT_TRUE(scene->getSplashSprites().empty());
     }
     EXPECT_EQ(data().getCurrentGameScore(), 7);
 }

@@ -114,7 +114,9 @@ TEST_F(GamePlaySceneTest, EnteringTheStageResetsTheGameAndPreparesOnlyTheChosenM
 TEST_F(GamePlaySceneTest, TheTutorialGoesAtTheFirstAcceptedTouchEndAndNotBefore) {
     ASSERT_NE(start(kTapping), nullptr);
     platform->key(vq::KeyCode::Back);  // pause: touches are ignored
+    step(15);                          // its panel has scaled in
     tap(kCorner);
+    EXPECT_EQ(playsOf("btnClick.wav"), 0);  // no popup button took the tap either
     EXPECT_NE(scene->getUserExperience(), nullptr);
     EXPECT_FALSE(scene->getTappingGame().knifeThrown);
     platform->key(vq::KeyCode::Back);
@@ -195,6 +197,7 @@ TEST_F(GamePlaySceneTest, GameOverStoresTheScoreSubmitsTheTotalAndBlocksInput) {
 
     // Touches, the pause button and the back key do nothing now.
     const int clicks = playsOf("btnClick.wav");
+    step(15);  // the popup's panel has scaled in
     tap(kCorner);
     EXPECT_FALSE(scene->getTappingGame().knifeThrown);
     scene->onClick(scene->childByName("btnPause"));
@@ -203,6 +206,7 @@ TEST_F(GamePlaySceneTest, GameOverStoresTheScoreSubmitsTheTotalAndBlocksInput) {
     EXPECT_EQ(playsOf("btnClick.wav"), clicks);
     step(kThrowFrames);
     EXPECT_EQ(submissions.size(), 1u);  // one game over, one submission
+    EXPECT_EQ(data().getKnifeMissCount(), 1);
 }
 
 TEST_F(GamePlaySceneTest, TheHighscoreEventOpensTheHighscorePopupAboveTheGameOverPopup) {
