@@ -110,6 +110,24 @@ TEST_F(ButtonTest, IgnoresTouchesWhenHiddenOrDisabled) {
     }
 }
 
+// A popup panel starts at scale 0 and scales in: until then its buttons cover no area at all,
+// anywhere on the screen (the bottom-left corner included, where a collapsed transform sits).
+TEST_F(ButtonTest, AButtonScaledToNothingCatchesNoTouch) {
+    for (float scale : {0.0f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        panel_->setScale(scale);
+        for (Vec2 at : {Vec2{12, 12}, Vec2{0, 0}, Vec2{240, 400}}) {
+            clicks_ = 0;
+            seen_.clear();
+            touch(TouchPhase::Began, at);
+            touch(TouchPhase::Ended, at);
+            const bool onButton = scale == 1.0f && at == Vec2{240, 400};
+            EXPECT_EQ(clicks_, onButton ? 1 : 0) << at.x << "," << at.y;
+            EXPECT_EQ(seen_, onButton ? "" : "b1e1");
+        }
+    }
+}
+
 TEST_F(ButtonTest, TouchCallbackSeesEachPhase) {
     touch(TouchPhase::Began, {240, 400});
     EXPECT_TRUE(button_->isPressed());

@@ -24,8 +24,12 @@ bool Button::isVisibleOnStage() const {
 }
 
 bool Button::hit(Vec2 worldPoint) const {
+    // Scaled to nothing (a popup panel before it scales in), the button covers no area; the
+    // inverse of its transform would be meaningless.
+    const Affine world = nodeToWorld();
+    if (world.a * world.d - world.b * world.c == 0) return false;
     const Size s = contentSize();
-    return Rect(0, 0, s.width, s.height).contains(convertToNodeSpace(worldPoint));
+    return Rect(0, 0, s.width, s.height).contains(world.inverse().apply(worldPoint));
 }
 
 void Button::onEnter() {
