@@ -1,0 +1,133 @@
+#include "snapshot.h"
+
+#include <vector>
+
+#include "core/Config.h"
+#include "gameplay/GamePlayScene.h"
+#include "services/HostBridge.h"
+#include "services/LocalDataSaveManager.h"
+#include "vq/button.h"
+#include "vq/director.h"
+#include "vq/label.h"
+#include "vq/node.h"
+#include "vq/scene.h"
+#include "vq/sprite.h"
+#include "vq/store.h"
+
+namespace sim {
+namespace {
+
+// Visits `node`'s subtree in drawing order: children with z < 0, the node, the other children.
+template <class Fn>
+void visitInDrawingOrder(const vq::Node* node, Fn&& fn) {
+    const auto& children = node->children();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->zOrder() < 0; ++i) visitInDrawingOrder(children[i], fn);
+    fn(node);
+    for (; i < children.size(); ++i) visitInDrawingOrder(children[i], fn);
+}
+
+Json pair(double a, double b) { return Json::array({number(a), number(b)}); }
+
+}  // namespace
+
+std::string rootClassOf(const vq::Scene* scene) {
+    if (!scene) return "";
+    for (const vq::Node* child : scene->children())
+        if (!child->customClassName().empty()) return child->customClassName();
+    return "";
+}
+
+std::string runningSceneClass() { return rootClassOf(vq::Director::instance().runningScene()); }
+
+GamePlayScene* runningGameplay() {
+    vq::Scene* scene = vq::Director::instance().runningScene();
+    if (!scene) return nullptr;
+    for (vq::Node* child : scene->children())
+        if (auto* gameplay = dynamic_cast<GamePlayScene*>(child)) return gameplay;
+    return nullptr;
+}
+
+Json stateSnapshot() {
+    vq::Director& director = vq::Director::instance();
+    LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
+
+    Json screens = Json::array();
+    if (vq::Scene* scene = director.runningScene()) {
+        visitInDrawingOrder(scene, [&](const vq::Node* n) {
+            if (!n->customClassName().empty()) screens.push_back(n->customClassName());
+        });
+    }
+    Json stored = Json::object();
+    for (const vq::SettingsStore::Entry& e : vq::SettingsStore::instance().entries()) {
+        if (e.type == vq::SettingsStore::Type::Bool) stored[e.key] = e.value != 0;
+        else stored[e.key] = e.value;
+    }
+
+    Json s = Json::object();
+    const std::string scene = runningSceneClass();
+    s["scene"] = scene.empty() ? Json(nullptr) : Json(scene);
+    s["screens"] = std::move(screens);
+    s["gameType"] = Marvok::Config::gameType;
+    s["pausePopupEnabled"] = Marvok::Config::isPausePopupEneabled;
+    s["score"] = data->getCurrentGameScore();
+    s["knifeMisses"] = data->getKnifeMissCount();
+    s["fruitMisses"] = data->getFruitMisCount();
+    s["gameOver"] = data->isGameOver();
+    s["highscoreBroken"] = data->isHighscore();
+    s["prevHighscore"] = data->getPrevHighscore();
+    s["localSoundOn"] = data->isLocalSoundOn();
+    s["stored"] = std::move(stored);
+    s["adsAvailable"] = isAdsAvailable;
+    s["frame"] = director.totalFrames();
+    s["time"] = number(director.time());
+    return s;
+}
+
+Json treeOf(const vq::Node* node) {
+    Json t = Json::object();
+    t["name"] = node->name();
+    t["class"] = node->customClassName().empty() ? std::string(node->className())
+                                                  : node->customClassName();
+    t["x"] = number(node->position().x);
+    t["y"] = number(node->position().y);
+    t["z"] = node->zOrder();
+    const vq::Rect box = node->boundingBox();
+    t["box"] = Json::array({number(box.origin.x), number(box.origin.y), number(box.size.width),
+                            number(box.size.height)});
+    const vq::Vec2 world = node->worldPosition();
+    t["world"] = pair(world.x, world.y);
+    t["visible"] = node->isVisible();
+    t["opacity"] = node->opacity();
+    t["scale"] = pair(node->scaleX(), node->scaleY());
+    t["rotation"] = number(node->rotation());
+    t["actions"] = node->numberOfRunningActions();
+    if (auto* sprite = dynamic_cast<const vq::Sprite*>(node)) t["picture"] = sprite->picture();
+    if (auto* label = dynamic_cast<const vq::Label*>(node)) t["text"] = label->text();
+    Json children = Json::array();
+    for (const vq::Node* child : node->children()) children.push_back(treeOf(child));
+    t["children"] = std::move(children);
+    return t;
+}
+
+vq::Button* findVisibleButton(const std::string& name) {
+    vq::Scene* scene = vq::Director::instance().runningScene();
+    if (!scene) return nullptr;
+    vq::Button* found = nullptr;
+    visitInDrawingOrder(scene, [&](const vq::Node* n) {
+        if (n->name() != name) return;
+        auto* button = dynamic_cast<const vq::Button*>(n);
+        if (button && button->isRunning() && button->isVisibleOnStage())
+            found = const_cast<vq::Button*>(button);
+    });
+    return found;
+}
+
+void centreOf(const vq::Node* node, double& x, double& y) {
+    const vq::Size size = node->contentSize();
+    const vq::Vec2 c = node->convertToWorldSpace({size.width / 2, size.height / 2});
+    x = c.x;
+    y = c.y;
+}
+
+}  // namespace sim
