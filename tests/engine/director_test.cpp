@@ -279,6 +279,23 @@ TEST_F(DirectorTest, IntervalSchedulesHonourDelayIntervalAndRepeat) {
     EXPECT_TRUE(n->isScheduled("dup"));
 }
 
+TEST_F(DirectorTest, EveryFrameScheduleAfterADelayCallsOnceAFrame) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    int frame = 0;
+    std::vector<int> endless, counted;
+    std::vector<float> args;
+    n->schedule([&](float dt) { endless.push_back(frame); args.push_back(dt); }, "endless", 0,
+                Node::kRepeatForever, 0.1f);
+    n->schedule([&](float) { counted.push_back(frame); }, "counted", 0, 2, 0.1f);
+    for (frame = 1; frame <= 9; ++frame) Director::instance().drawFrame(kFrame);
+    // The delay runs out in frame 6: one call there, then one in every frame after it.
+    EXPECT_EQ(endless, (std::vector<int>{6, 7, 8, 9}));
+    EXPECT_EQ(counted, (std::vector<int>{6, 7, 8}));  // the first call and 2 repeats
+    // Each call gets the time since the one before (the first: since it was scheduled).
+    EXPECT_EQ(args, (std::vector<float>{0.1f, kFrame, kFrame, kFrame}));
+}
+
 TEST_F(DirectorTest, VisibleSizeComesFromTheViewsDesignResolution) {
     Director& d = Director::instance();
     EXPECT_EQ(d.visibleSize(), Size(480, 800));  // no view yet

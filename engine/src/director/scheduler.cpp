@@ -149,14 +149,15 @@ void Scheduler::tick(Timer* t, float dt) {
     for (;;) {
         const double threshold = t->useDelay ? t->delay : t->interval;
         if (threshold > 0 && t->elapsed + kTimeEpsilon < threshold) return;
-        const float arg = threshold > 0 ? float(threshold) : float(t->elapsed);
+        const float arg = threshold > 0 ? float(threshold) : dt;
         t->elapsed = threshold > 0 ? std::max(0.0, t->elapsed - threshold) : 0.0;
         t->useDelay = false;
         ++t->fired;
         const bool last = t->repeat != Node::kRepeatForever && t->fired > t->repeat;
         if (last) removeTimer(t);  // before the call: the function may schedule the key again
         t->fn(arg);
-        if (t->removed || threshold <= 0) return;
+        // An every-frame schedule calls once a frame, also in the frame its delay runs out.
+        if (t->removed || t->interval <= 0) return;
     }
 }
 
