@@ -296,6 +296,18 @@ TEST_F(ActionTest, FinishedAndStoppedActionsAreReleased) {
     EXPECT_TRUE(stoppedGone);
 }
 
+TEST_F(ActionTest, StopActionStopsOnlyTheNodesOwnAction) {
+    Node* mover = Node::create();
+    Node* other = Node::create();
+    stage()->addChild(mover);
+    stage()->addChild(other);
+    Action* move = mover->runAction(MoveTo::create(0.5f, {30, 0}));
+    other->stopAction(move);  // not other's: nothing stops
+    EXPECT_EQ(mover->numberOfRunningActions(), 1u);
+    frames(30);
+    EXPECT_EQ(mover->position(), Vec2(30, 0));
+}
+
 TEST_F(ActionTest, StopAllActionsFreezesTheNodeWhereItIs) {
     Node* n = Node::create();
     stage()->addChild(n);

@@ -135,6 +135,7 @@ public:
     // Starts `action` on this node; it gets its first time step in the next frame.
     Action* runAction(Action* action);
     void stopAllActions();
+    // Stops one of this node's running actions (an action of another node is left alone).
     void stopAction(Action* action);
     std::size_t numberOfRunningActions() const;
 

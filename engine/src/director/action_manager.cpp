@@ -39,10 +39,13 @@ void ActionManager::removeAt(std::size_t i) {
     if (!stepping_) compact();
 }
 
-void ActionManager::remove(Action* action) {
+void ActionManager::remove(Action* action, const Node* target) {
     if (!action) return;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].action == action) { removeAt(i); return; }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].action != action) continue;
+        if (!target || entries_[i].target == target) removeAt(i);
+        return;  // an action runs at most once
+    }
 }
 
 void ActionManager::removeAllFromTarget(Node* target) {

@@ -24,7 +24,8 @@ public:
 
     // `frame`: the current frame counter; the action gets its first step in a later frame.
     void add(Action* action, Node* target, std::uint64_t frame);
-    void remove(Action* action);
+    // Stops `action` if it runs on `target` (on any node when target is null).
+    void remove(Action* action, const Node* target = nullptr);
     void removeAllFromTarget(Node* target);
     std::size_t count(const Node* target) const;
     bool contains(const Action* action) const;

@@ -247,9 +247,8 @@ Action* Node::runAction(Action* action) {
 
 void Node::stopAllActions() { detail::actionManager().removeAllFromTarget(this); }
 
-void Node::stopAction(Action* action) {
-    if (action && detail::actionManager().contains(action)) detail::actionManager().remove(action);
-}
+// Only this node's own: an action handed in by mistake keeps running on its node.
+void Node::stopAction(Action* action) { detail::actionManager().remove(action, this); }
 
 std::size_t Node::numberOfRunningActions() const { return actionCount_; }
 
