@@ -499,6 +499,37 @@ TEST_F(LayoutBuild, ClassWithoutReaderGivesOneLineAndANodeCarryingTheClass) {
     EXPECT_EQ(s->position(), vq::Vec2(3, 4));
 }
 
+// A reader that makes nothing, and a factory that has no reader to give.
+class NothingReader : public vq::NodeReader {
+public:
+    static vq::NodeReader* getInstance() {
+        static NothingReader reader;
+        return &reader;
+    }
+    vq::Node* createNode(const NodeDesc&) override { return nullptr; }
+};
+vq::NodeReader* noReader() { return nullptr; }
+
+TEST_F(LayoutBuild, ReaderThatMakesNothingGivesOneLineAndAPlainNode) {
+    LayoutLoader& l = LayoutLoader::instance();
+    l.registerReader("NothingReader", &NothingReader::getInstance);
+    l.registerReader("AbsentReader", &noReader);
+    for (const char* cls : {"Nothing", "Absent"}) {
+        SCOPED_TRACE(cls);
+        LogLines log;
+        vq::Node* root = build(R"({"children": [{"kind": "sprite", "name": "s", "class": ")" +
+                               std::string(cls) + R"(", "position": [3, 4]}]})");
+        EXPECT_EQ(log.of("layout"),
+                  std::vector<std::string>{"layout: T.csb: /s: '" + std::string(cls) +
+                                           "Reader' made no node; made a plain sprite"});
+        vq::Node* s = root->childByName("s");
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->className(), "Sprite");
+        EXPECT_EQ(s->customClassName(), cls);
+        EXPECT_EQ(s->position(), vq::Vec2(3, 4));
+    }
+}
+
 TEST_F(LayoutBuild, ButtonsAskTheNearestEnclosingScreen) {
     vq::Node* root = build(R"({"class": "TestScreen", "name": "outer", "children": [
         {"kind": "button", "name": "btnOuter", "callback": {"type": "Click", "name": "onClick"}},

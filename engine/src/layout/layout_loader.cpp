@@ -88,8 +88,10 @@ Node* buildNode(const Readers& readers, const NodeDesc& d, const std::string& fi
         if (it == readers.end()) {
             log("layout: %s: %s: no reader registered as '%s'; made a plain %s", file.c_str(),
                 path.c_str(), readerName.c_str(), d.kind.c_str());
-        } else if (NodeReader* reader = it->second()) {
-            node = reader->createNode(d);
+        } else {
+            // A factory without a reader counts as a reader that made nothing.
+            NodeReader* reader = it->second();
+            node = reader ? reader->createNode(d) : nullptr;
             madeByReader = node != nullptr;
             if (!node)
                 log("layout: %s: %s: '%s' made no node; made a plain %s", file.c_str(),
