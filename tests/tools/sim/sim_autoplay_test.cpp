@@ -1,0 +1,66 @@
+// The autoplay bot, ten games a mode with a fixed seed: it plays through the real screens and
+// input, and its average shows that both modes are fair and playable.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "sim_process.h"
+
+namespace simtest {
+namespace {
+
+struct ModeCase {
+    const char* mode;
+    int target;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.mode; }
+
+class SimAutoplay : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SimAutoplay, TenGamesMeetTheTargetAverage) {
+    const ModeCase c = GetParam();
+    const Output o = run({"--autoplay", c.mode, "--games", "10", "--seed", "7"}, "");
+    ASSERT_EQ(o.exitCode, 0) << o.err << o.out;
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(o.lines.size(), 11u) << o.out;
+
+    double total = 0;
+    int capped = 0;
+    for (int i = 0; i < 10; ++i) {
+        const Json& g = o.lines[i];
+        SCOPED_TRACE(g.dump());
+        EXPECT_EQ(g["game"], i + 1);
+        EXPECT_EQ(g["mode"], c.mode);
+        ASSERT_TRUE(g["score"].is_number_integer());
+        ASSERT_TRUE(g["capped"].is_boolean());
+        const double seconds = g["seconds"].get<double>();
+        // A capped game is left at 300 simulated seconds; any other ended in a game over.
+        if (g["capped"].get<bool>()) {
+            EXPECT_EQ(seconds, 300);
+            ++capped;
+        } else {
+            EXPECT_LT(seconds, 300);
+        }
+        EXPECT_GT(seconds, 0);
+        total += g["score"].get<int>();
+    }
+    const Json& summary = o.lines[10];
+    EXPECT_EQ(summary["summary"], true);
+    EXPECT_EQ(summary["mode"], c.mode);
+    EXPECT_EQ(summary["games"], 10);
+    EXPECT_EQ(summary["capped"], capped);
+    EXPECT_NEAR(summary["average"].get<double>(), total / 10, 0.001);
+    EXPECT_EQ(summary["target"], c.target);
+    EXPECT_GE(total / 10, c.target);
+    EXPECT_EQ(summary["meetsTarget"], true);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, SimAutoplay,
+                         ::testing::Values(ModeCase{"tapping", 20}, ModeCase{"wave", 30}),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
+}  // namespace
+}  // namespace simtest

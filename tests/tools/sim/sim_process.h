@@ -1,0 +1,93 @@
+// velquar-sim as a child process, for black-box tests: commands go in on its standard input, JSON
+// lines come out. Either a whole script at once (run) or a live session that sends one command
+// and reads the events and the answer it printed (Session).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace simtest {
+
+using Json = nlohmann::json;
+
+// A fresh folder under the system's temporary folder, removed with everything in it on
+// destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Output {
+    int exitCode = -1;
+    std::string out;  // standard output, as printed
+    std::string err;  // standard error
+    std::vector<std::string> text;  // every line of standard output, as printed
+    std::vector<Json> lines;        // the same, parsed (null for a line that is not JSON)
+};
+
+// Runs the sim with `args` to the end of `script` (fed on standard input).
+Output run(const std::vector<std::string>& args, const std::string& script);
+
+// What one command printed: the events before its answer, then the answer.
+struct Reply {
+    std::vector<Json> events;
+    Json answer;
+    // The events of one kind, in order.
+    std::vector<Json> eventsOf(const std::string& kind) const;
+    bool has(const std::string& kind, const std::string& field, const Json& value) const;
+};
+
+class Session {
+public:
+    explicit Session(const std::vector<std::string>& args = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The events of start-up and the ready line.
+    const Reply& startup() const { return startup_; }
+    // Sends one command and reads up to its answer (a null answer if the sim ended first).
+    Reply send(const std::string& command);
+    // Closes the sim's input and waits for it; returns its exit code. Lines printed after the last
+    // answer are kept in trailing().
+    int finish();
+    const std::vector<Json>& trailing() const { return trailing_; }
+    const std::string& err() const { return err_; }
+
+    // Shorthands over send().
+    Json state();
+    Json tree();
+
+private:
+    Reply readReply();
+    bool readLine(std::string& line);
+
+    int pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string errFile_;
+    std::string buffer_;
+    Reply startup_;
+    std::vector<Json> trailing_;
+    std::string err_;
+    int exitCode_ = -1;
+};
+
+// The nodes of a tree (a "tree" answer) for which pred holds, in drawing order.
+template <class Pred>
+void collect(const Json& node, Pred pred, std::vector<Json>& out) {
+    if (pred(node)) out.push_back(node);
+    for (const Json& child : node["children"]) collect(child, pred, out);
+}
+std::vector<Json> nodesNamed(const Json& tree, const std::string& name);
+std::vector<Json> nodesOfClass(const Json& tree, const std::string& cls);
+
+}  // namespace simtest
