@@ -8,26 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "io_fixtures.h"
 #include "vq/files.h"
-#include "vq/log.h"
 
 namespace {
 
 using Kind = vq::RecordingSoundPlayer::Kind;
-
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-audio-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return {};
-    return std::string(buf.data()) + "/";
-}
 
 void put16(std::string& s, std::uint16_t v) {
     s.push_back(static_cast<char>(v & 0xFF));
@@ -56,30 +46,21 @@ void writeWav(const std::string& path, double seconds) {
     wav += "data";
     put32(wav, static_cast<std::uint32_t>(data.size()));
     wav += data;
-    std::ofstream(path, std::ios::binary) << wav;
+    vq::test::writeAll(path, wav);
 }
 
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
-        vq::FileUtils::instance().reset();
-        vq::FileUtils::instance().setDefaultResourceRoot(dir);
-        vq::setLogToStderr(false);
-        vq::setLogHook([this](const std::string& line) { lines.push_back(line); });
         vq::installSoundPlayer(nullptr);
         vq::setPlayHook([this](const std::string& file) { hooked.push_back(file); });
     }
     void TearDown() override {
         vq::installSoundPlayer(nullptr);
         vq::setPlayHook({});
-        vq::setLogHook({});
-        vq::setLogToStderr(true);
-        vq::FileUtils::instance().reset();
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     vq::RecordingSoundPlayer& recorder() {
         auto* r = dynamic_cast<vq::RecordingSoundPlayer*>(&vq::SoundPlayer::instance());
@@ -87,8 +68,11 @@ protected:
         return *r;
     }
 
-    std::string dir;
-    std::vector<std::string> lines, hooked;
+    vq::test::TempResourceRoot root{"audio"};
+    const std::string& dir = root.dir;
+    vq::test::LogCapture logs;
+    std::vector<std::string>& lines = logs.lines;
+    std::vector<std::string> hooked;
 };
 
 TEST_F(AudioTest, RecorderKeepsEveryRequestInOrderWithItsArguments) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,32 +41,32 @@ private:
     Scene* stage_ = nullptr;
 };
 
-// A node that sets *destroyed when it goes, and can record its lifecycle calls.
-class Probe : public Node {
+// A node of class Base that sets *destroyed when it goes and records its lifecycle calls
+// ("enter <name>", "exit <name>") into *log; either may be null.
+template <class Base>
+class Probing : public Base {
 public:
-    static Probe* make(bool* destroyed = nullptr, std::vector<std::string>* log = nullptr,
-                       std::string name = "") {
-        Probe* p = makeAutoreleased<Probe>();
+    ~Probing() override {
+        if (destroyed_) *destroyed_ = true;
+    }
+    void onEnter() override {
+        Base::onEnter();
+        if (log_) log_->push_back("enter " + this->name());
+    }
+    void onExit() override {
+        Base::onExit();
+        if (log_) log_->push_back("exit " + this->name());
+    }
+
+protected:
+    // The factory of the derived probe T.
+    template <class T>
+    static T* makeProbe(bool* destroyed, std::vector<std::string>* log, std::string name) {
+        T* p = makeAutoreleased<T>();
         p->destroyed_ = destroyed;
         p->log_ = log;
         p->setName(std::move(name));
         return p;
-    }
-    ~Probe() override {
-        if (destroyed_) *destroyed_ = true;
-    }
-    void onEnter() override {
-        Node::onEnter();
-        if (log_) log_->push_back("enter " + name());
-    }
-    void onExit() override {
-        Node::onExit();
-        if (log_) log_->push_back("exit " + name());
-    }
-    // Runs the given function as update(); null: nothing.
-    std::function<void(Probe*, float)> onUpdate;
-    void update(float dt) override {
-        if (onUpdate) onUpdate(this, dt);
     }
 
 private:
@@ -73,32 +74,25 @@ private:
     std::vector<std::string>* log_ = nullptr;
 };
 
-// A scene that reports its destruction.
-class ProbeScene : public Scene {
+class Probe : public Probing<Node> {
+public:
+    static Probe* make(bool* destroyed = nullptr, std::vector<std::string>* log = nullptr,
+                       std::string name = "") {
+        return makeProbe<Probe>(destroyed, log, std::move(name));
+    }
+    // Runs the given function as update(); null: nothing.
+    std::function<void(Probe*, float)> onUpdate;
+    void update(float dt) override {
+        if (onUpdate) onUpdate(this, dt);
+    }
+};
+
+class ProbeScene : public Probing<Scene> {
 public:
     static ProbeScene* make(bool* destroyed, std::vector<std::string>* log = nullptr,
                             std::string name = "") {
-        ProbeScene* s = makeAutoreleased<ProbeScene>();
-        s->destroyed_ = destroyed;
-        s->log_ = log;
-        s->setName(std::move(name));
-        return s;
+        return makeProbe<ProbeScene>(destroyed, log, std::move(name));
     }
-    ~ProbeScene() override {
-        if (destroyed_) *destroyed_ = true;
-    }
-    void onEnter() override {
-        Scene::onEnter();
-        if (log_) log_->push_back("enter " + name());
-    }
-    void onExit() override {
-        Scene::onExit();
-        if (log_) log_->push_back("exit " + name());
-    }
-
-private:
-    bool* destroyed_ = nullptr;
-    std::vector<std::string>* log_ = nullptr;
 };
 
 }  // namespace vq::test

@@ -1,32 +1,18 @@
 #include "vq/files.h"
-#include "vq/log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "io_fixtures.h"
+
 namespace {
 
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-files-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return {};
-    return std::string(buf.data()) + "/";
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+using vq::test::writeAll;
 
 bool isDir(const std::string& path) {
     struct stat st;
@@ -37,7 +23,7 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         files.reset();
-        root = makeTempDir();
+        root = vq::test::makeTempDir("files");
         ASSERT_FALSE(root.empty());
         // Whatever a test does, the default data folder lands in the temporary folder.
         const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -52,7 +38,7 @@ protected:
         files.reset();
         if (hadXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
         if (hadHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
-        std::system(("rm -rf '" + root + "'").c_str());
+        vq::test::removeTempDir(root);
     }
     vq::FileUtils& files = vq::FileUtils::instance();
     std::string root;
@@ -73,10 +59,10 @@ TEST_F(FilesTest, SearchPathsAreDefaultsThenAddedPathsUnderEachRoot) {
 TEST_F(FilesTest, FullPathForFindsTheFirstExistingFile) {
     ::mkdir((root + "res").c_str(), 0755);
     ::mkdir((root + "res/sub").c_str(), 0755);
-    writeFile(root + "both.png", "root");
-    writeFile(root + "res/both.png", "res");
-    writeFile(root + "res/only.png", "only");
-    writeFile(root + "res/sub/deep.png", "deep");
+    writeAll(root + "both.png", "root");
+    writeAll(root + "res/both.png", "res");
+    writeAll(root + "res/only.png", "only");
+    writeAll(root + "res/sub/deep.png", "deep");
     files.setDefaultResourceRoot(root);
     EXPECT_EQ(files.fullPathFor("only.png"), "");  // before "res" is added
     files.addSearchPath("res");
@@ -96,8 +82,8 @@ TEST_F(FilesTest, FullPathForFindsTheFirstExistingFile) {
 TEST_F(FilesTest, ReadsWholeFilesAndReportsMissingOnes) {
     std::string big(100000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-    writeFile(root + "big.bin", big);
-    writeFile(root + "empty.txt", "");
+    writeAll(root + "big.bin", big);
+    writeAll(root + "empty.txt", "");
     files.setDefaultResourceRoot(root);
 
     std::string text = "stale";
@@ -135,21 +121,18 @@ TEST_F(FilesTest, CreateDirectoriesMakesEveryLevelAndFailsOnAFile) {
     EXPECT_TRUE(vq::FileUtils::createDirectories(root + "a/b/c/"));
     EXPECT_TRUE(isDir(root + "a/b/c"));
     EXPECT_TRUE(vq::FileUtils::createDirectories(root + "a/b"));  // already there
-    writeFile(root + "plain", "x");
+    writeAll(root + "plain", "x");
     EXPECT_FALSE(vq::FileUtils::createDirectories(root + "plain/sub"));
     EXPECT_FALSE(vq::FileUtils::createDirectories(root + "plain"));
 }
 
 TEST_F(FilesTest, AnUncreatableDataFolderIsLoggedOnce) {
-    std::vector<std::string> lines;
-    vq::setLogToStderr(false);
-    vq::setLogHook([&](const std::string& line) { lines.push_back(line); });
-    writeFile(root + "plain", "x");
+    vq::test::LogCapture logs;
+    writeAll(root + "plain", "x");
     files.setWritablePath(root + "plain/data");
     files.writablePath();
     files.writablePath();
-    vq::setLogHook({});
-    vq::setLogToStderr(true);
+    const std::vector<std::string>& lines = logs.lines;
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("files: " + root + "plain/data/: cannot create the data folder", 0), 0u) << lines[0];
 }

@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "io_fixtures.h"
 #include "vq/base.h"
 #include "vq/button.h"
 #include "vq/director.h"
@@ -33,28 +31,7 @@ std::string layout(const std::string& root) {
     return R"({"format": "velquar-layout", "version": 1, "root": )" + root + "}";
 }
 
-// Collects log lines; only lines of one module are looked at, so a missing picture logged by the
-// texture cache does not disturb a count of layout lines.
-class LogLines {
-public:
-    LogLines() {
-        vq::setLogToStderr(false);
-        vq::setLogHook([this](const std::string& line) { lines_.push_back(line); });
-    }
-    ~LogLines() {
-        vq::setLogHook({});
-        vq::setLogToStderr(true);
-    }
-    std::vector<std::string> of(const std::string& module) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines_)
-            if (l.rfind(module + ": ", 0) == 0) out.push_back(l);
-        return out;
-    }
-
-private:
-    std::vector<std::string> lines_;
-};
+using vq::test::LogCapture;
 
 // --- Parsing ---------------------------------------------------------------------------------
 
@@ -76,7 +53,7 @@ TEST(LayoutParse, ExampleFileGivesTheDescribedTree) {
         ]
       }
     })";
-    LogLines log;
+    LogCapture log;
     NodeDesc root;
     ASSERT_TRUE(LayoutLoader::instance().parse("GamePlayScene.csb", text, root));
     EXPECT_TRUE(log.of("layout").empty());
@@ -269,7 +246,7 @@ TEST(LayoutParse, BrokenFilesGiveOneLineNamingFilePathAndProblem) {
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LogLines log;
+        LogCapture log;
         NodeDesc root;
         root.name = "untouched";
         EXPECT_FALSE(LayoutLoader::instance().parse("GameOver.csb", c.text, root));
@@ -431,7 +408,7 @@ TEST_F(LayoutBuild, EachKindIsMadeWithItsProperties) {
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.kind);
-        LogLines log;
+        LogCapture log;
         vq::Node* root = build(R"({"children": [{"kind": ")" + std::string(c.kind) + R"(", )" +
                                common + ", " + c.fields + "}]}");
         ASSERT_NE(root, nullptr);
@@ -470,7 +447,7 @@ TEST_F(LayoutBuild, CustomClassIsMadeByItsReaderAndASecondRegistrationChangesNot
     EXPECT_FALSE(l.hasReader("Twice"));
 
     const int madeA = TestReader<ScreenA>::made, madeB = TestReader<ScreenB>::made;
-    LogLines log;
+    LogCapture log;
     vq::Node* root = build(R"({"class": "Twice", "name": "Twice", "position": [5, 6],
                                "children": [{"name": "child"}]})");
     EXPECT_TRUE(log.of("layout").empty());
@@ -486,7 +463,7 @@ TEST_F(LayoutBuild, CustomClassIsMadeByItsReaderAndASecondRegistrationChangesNot
 }
 
 TEST_F(LayoutBuild, ClassWithoutReaderGivesOneLineAndANodeCarryingTheClass) {
-    LogLines log;
+    LogCapture log;
     vq::Node* root = build(R"({"children": [{"kind": "sprite", "name": "s", "class": "Nobody",
                                              "position": [3, 4]}]})");
     const auto lines = log.of("layout");
@@ -516,7 +493,7 @@ TEST_F(LayoutBuild, ReaderThatMakesNothingGivesOneLineAndAPlainNode) {
     l.registerReader("AbsentReader", &noReader);
     for (const char* cls : {"Nothing", "Absent"}) {
         SCOPED_TRACE(cls);
-        LogLines log;
+        LogCapture log;
         vq::Node* root = build(R"({"children": [{"kind": "sprite", "name": "s", "class": ")" +
                                std::string(cls) + R"(", "position": [3, 4]}]})");
         EXPECT_EQ(log.of("layout"),
@@ -584,7 +561,7 @@ TEST_F(LayoutBuild, OnlyAnsweredNamesGiveButtonsHandlers) {
 }
 
 TEST_F(LayoutBuild, ButtonsOutsideAnyScreenGetNoHandler) {
-    LogLines log;
+    LogCapture log;
     vq::Node* root = build(R"({"children": [
         {"kind": "button", "name": "b", "callback": {"type": "Click", "name": "onClick"}}]})");
     ASSERT_NE(root->childByName("b"), nullptr);
@@ -595,27 +572,15 @@ TEST_F(LayoutBuild, ButtonsOutsideAnyScreenGetNoHandler) {
 
 class LayoutLoad : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vq_layout_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        vq::FileUtils::instance().reset();
-        vq::FileUtils::instance().setDefaultResourceRoot(dir_);
-    }
-    void TearDown() override {
-        vq::FileUtils::instance().reset();
-        vq::autorelease_pool::drain();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ + "/" + name) << text;
-    }
-    std::string dir_;
+    void SetUp() override { ASSERT_FALSE(root_.dir.empty()); }
+    void TearDown() override { vq::autorelease_pool::drain(); }
+    void write(const std::string& name, const std::string& text) { vq::test::writeAll(root_.dir + name, text); }
+    vq::test::TempResourceRoot root_{"layout"};
 };
 
 TEST_F(LayoutLoad, FileFoundThroughTheSearchPathsIsBuilt) {
     write("Menu.csb", layout(R"({"name": "Menu", "children": [{"name": "btnPlay", "kind": "button"}]})"));
-    LogLines log;
+    LogCapture log;
     vq::Node* root = LayoutLoader::instance().load("Menu.csb");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->name(), "Menu");
@@ -635,7 +600,7 @@ TEST_F(LayoutLoad, MissingOrBrokenFileGivesOneLineAndNull) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        LogLines log;
+        LogCapture log;
         EXPECT_EQ(LayoutLoader::instance().load(c.file), nullptr);
         EXPECT_EQ(log.of("layout"), std::vector<std::string>{c.line});
     }
@@ -649,12 +614,7 @@ std::string sourceDir() {
 }
 std::string fixture(const std::string& name) { return sourceDir() + "/fixtures/layouts/" + name; }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vq::test::readAll;
 
 struct ToolRun {
     int status = -1;
@@ -691,13 +651,13 @@ TEST(LayoutCheck, GoodFilesPassAndBrokenOnesGiveTheLoadersLine) {
 }
 
 TEST(LayoutCheck, TheDocumentedExampleIsTheFixtureAndValid) {
-    const std::string doc = readFile(sourceDir() + "/../../docs/layout-format.md");
+    const std::string doc = readAll(sourceDir() + "/../../docs/layout-format.md");
     const auto begin = doc.find("```json\n");
     ASSERT_NE(begin, std::string::npos);
     const auto end = doc.find("```", begin + 8);
     ASSERT_NE(end, std::string::npos);
     const std::string example = doc.substr(begin + 8, end - begin - 8);
-    EXPECT_EQ(example, readFile(fixture("Example.csb")));
+    EXPECT_EQ(example, readAll(fixture("Example.csb")));
     NodeDesc root;
     EXPECT_TRUE(LayoutLoader::instance().parse("layout-format.md", example, root));
 }
@@ -711,10 +671,10 @@ TEST(LayoutCheck, EveryLayoutOfTheGameParses) {
         if (entry.path().extension() != ".csb") continue;
         ++count;
         SCOPED_TRACE(entry.path().filename().string());
-        LogLines log;
+        LogCapture log;
         NodeDesc root;
         EXPECT_TRUE(LayoutLoader::instance().parse(entry.path().filename().string(),
-                                                   readFile(entry.path().string()), root));
+                                                   readAll(entry.path().string()), root));
         EXPECT_EQ(log.of("layout"), std::vector<std::string>{});
     }
     if (count == 0) GTEST_SKIP() << "no layouts in " << dir.string() << " yet";

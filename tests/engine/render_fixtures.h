@@ -1,13 +1,13 @@
-// Shared helpers of the rendering tests: a canvas that records what nodes draw, a temporary
-// folder on the search path with pictures written into it, and a log capture.
+// Shared helpers of the rendering tests: a canvas that records what nodes draw and a temporary
+// folder on the search path with pictures written into it (the log capture is io_fixtures.h's).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "io_fixtures.h"
 #include "vq/base.h"
 #include "vq/director.h"
 #include "vq/files.h"
@@ -50,37 +50,18 @@ public:
     }
 };
 
-// Captures log lines for the test's duration.
-class LogCapture {
-public:
-    LogCapture() {
-        setLogHook([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { setLogHook({}); }
-    int count(const std::string& needle) const {
-        int n = 0;
-        for (const std::string& l : lines)
-            if (l.find(needle) != std::string::npos) ++n;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
-
 // A fresh folder on the search path; removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/vq-render-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "/tmp";
+    TempDir() : path(makeTempDir("render")) {
+        if (path.empty()) ADD_FAILURE() << "could not make a temporary folder";
         FileUtils::instance().addSearchPath(path);
     }
     ~TempDir() {
         FileUtils::instance().reset();
-        std::string cmd = "rm -rf '" + path + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
+        removeTempDir(path);
     }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string file(const std::string& name) const { return path + name; }
     // A PNG of one colour.
     void writePicture(const std::string& name, int w, int h, Color4B c = {255, 255, 255, 255}) const {
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
@@ -92,13 +73,8 @@ public:
         }
         ASSERT_TRUE(writePng(file(name), w, h, px.data(), static_cast<std::size_t>(w) * 4));
     }
-    void writeText(const std::string& name, const std::string& text) const {
-        std::FILE* f = std::fopen(file(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    std::string path;
+    void writeText(const std::string& name, const std::string& text) const { writeAll(file(name), text); }
+    std::string path;  // ends in '/'
 };
 
 // Every test starts and ends with an empty stage, cache and pool.

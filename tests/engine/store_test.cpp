@@ -6,36 +6,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "io_fixtures.h"
 #include "vq/files.h"
-#include "vq/log.h"
 
 namespace {
 
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-store-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return {};
-    return std::string(buf.data()) + "/";
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using vq::test::makeTempDir;
+using vq::test::readAll;
+using vq::test::writeAll;
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -58,11 +39,9 @@ std::string withChecksum(const std::string& body) {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = makeTempDir();
+        dir = makeTempDir("store");
         ASSERT_FALSE(dir.empty());
         path = dir + "settings.vqs";
-        vq::setLogToStderr(false);
-        vq::setLogHook([this](const std::string& line) { lines.push_back(line); });
         store.close();
         store.open(path);
     }
@@ -70,9 +49,7 @@ protected:
         store.close();
         store.setWriteHook({});
         vq::FileUtils::instance().reset();
-        vq::setLogHook({});
-        vq::setLogToStderr(true);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        vq::test::removeTempDir(dir);
     }
 
     // The values most tests start from, written through the store (main and backup).
@@ -96,7 +73,8 @@ protected:
 
     vq::SettingsStore& store = vq::SettingsStore::instance();
     std::string dir, path;
-    std::vector<std::string> lines;
+    vq::test::LogCapture logs;
+    std::vector<std::string>& lines = logs.lines;
 };
 
 TEST_F(StoreTest, AFreshStoreReadsDefaultsAndLogsNothing) {

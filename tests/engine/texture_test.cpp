@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "io_fixtures.h"
 #include "vq/files.h"
-#include "vq/log.h"
 
 namespace {
 
@@ -43,21 +42,7 @@ const std::uint8_t kRgb16[] = {
     0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
 };
 
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-texture-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return {};
-    return std::string(buf.data()) + "/";
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using vq::test::readAll;
 
 // A picture where every pixel differs, alpha included.
 vq::Image gradient(int w, int h) {
@@ -77,21 +62,12 @@ std::vector<std::uint8_t> pixelsOf(const vq::Texture* t) {
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
-        vq::FileUtils::instance().reset();
-        vq::FileUtils::instance().setDefaultResourceRoot(dir);
         vq::TextureCache::instance().clear();
-        vq::setLogToStderr(false);
-        vq::setLogHook([this](const std::string& line) { lines.push_back(line); });
     }
     void TearDown() override {
         vq::TextureCache::instance().clear();
         vq::autorelease_pool::drain();
-        vq::setLogHook({});
-        vq::setLogToStderr(true);
-        vq::FileUtils::instance().reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     void writePicture(const std::string& name, const vq::Image& image) {
         std::string error;
@@ -109,8 +85,10 @@ protected:
     }
 
     vq::TextureCache& cache = vq::TextureCache::instance();
-    std::string dir;
-    std::vector<std::string> lines;
+    vq::test::TempResourceRoot root{"texture"};
+    const std::string& dir = root.dir;
+    vq::test::LogCapture logs;
+    std::vector<std::string>& lines = logs.lines;
 };
 
 TEST_F(TextureTest, WrittenPngLoadsBackWithTheSamePixels) {
