@@ -1,0 +1,62 @@
+#!/bin/sh
+# Makes the README's screenshots (docs/screenshots/*.png) by driving velquar-sim through one
+# session: main menu, knife selector, a cut in the tapping game, the game over countdown, the
+# highscore popup and a throw in the fruit wave. The seed is fixed, so the same build makes the
+# same pictures; the waits below are the moments of that seed.
+#
+#   tools/sim/make-screenshots.sh [path/to/velquar-sim]   (default: build/default/tools/sim/)
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+sim=${1:-$root/build/default/tools/sim/velquar-sim}
+out=$root/docs/screenshots
+if [ ! -x "$sim" ]; then
+    echo "make-screenshots: no velquar-sim at $sim (build it first, or pass its path)" >&2
+    exit 1
+fi
+mkdir -p "$out"
+
+"$sim" --no-jvm --seed 1 >"$out/.session.jsonl" <<SCRIPT
+screenshot $out/main-menu.png
+click btnPlayTap
+wait 0.5
+screenshot $out/knife-selector.png
+click btnSelect
+wait 2
+# Tapping game: the knife meets the sliding fruit; the cut a few frames later.
+step 44
+tap 240 60
+step 10
+screenshot $out/tapping.png
+# A throw that meets nothing ends the game; the countdown runs.
+step 37
+tap 240 60
+wait 2
+screenshot $out/game-over.png
+wait 3.5
+click btnQuit
+wait 0.4
+screenshot $out/highscore.png
+click btnContinue
+wait 2
+# Fruit wave: a swipe from below the border toward the first fruit, the knife on its way.
+click btnPlayWave
+wait 0.5
+click btnSelect
+wait 2
+step 25
+touch down 200 140
+touch move 198.3 200
+touch up 198.3 200
+step 4
+screenshot $out/fruit-wave.png
+quit
+SCRIPT
+
+# Every command must have worked; the session's lines say which did not.
+if grep -q '"ok":false' "$out/.session.jsonl"; then
+    grep '"ok":false' "$out/.session.jsonl" >&2
+    echo "make-screenshots: some commands failed (see above); the pictures may be wrong" >&2
+    exit 1
+fi
+rm -f "$out/.session.jsonl"
+ls "$out"/*.png
