@@ -177,6 +177,7 @@ void SdlRenderer::drawFrame() {
         design = Size(static_cast<float>(w), static_cast<float>(h));
     }
     drawDirectorFrame(canvas_, design);
+    if (beforePresent_) beforePresent_(canvas_);
     SDL_RenderPresent(renderer_);
     canvas_.textures().endFrame();
 }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,12 +61,18 @@ public:
 
     SdlCanvas& canvas() { return canvas_; }
 
+    // Runs after the frame is drawn and before it is shown, with the canvas still mapped to the
+    // design area: the desktop platform draws its overlay and reads the window's pixels there.
+    using BeforePresent = std::function<void(SdlCanvas&)>;
+    void setBeforePresent(BeforePresent fn) { beforePresent_ = std::move(fn); }
+
 private:
     void updateMapping();
     SDL_Renderer* renderer_;
     const View* view_;
     SdlCanvas canvas_;
     std::unique_ptr<Renderer> offscreen_;  // made on the first screenshot
+    BeforePresent beforePresent_;
 };
 
 // Draws the scene into `canvas` the way every target shows a frame: black, the running scene, the
