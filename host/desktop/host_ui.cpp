@@ -1,0 +1,174 @@
+#include "host_ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vq/label.h"
+#include "vq/log.h"
+#include "vq/node.h"
+#include "vq/render.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr float kDesignWidth = 480;
+constexpr float kDesignHeight = 800;
+const char* const kFont = "fonts/Comfortaa-Bold.ttf";
+
+// A plain rectangle of colour over its content size.
+class Panel : public vq::Node {
+public:
+    static Panel* create(vq::Size size, vq::Color4B color) { return vq::makeAutoreleased<Panel>(size, color); }
+    bool init(vq::Size size, vq::Color4B color) {
+        if (!Node::init()) return false;
+        setContentSize(size);
+        fill_ = color;
+        return true;
+    }
+    void draw(vq::Canvas& canvas, const vq::Affine& world, float opacity) override {
+        const vq::Vec2 a = world.apply({0, 0});
+        const vq::Vec2 b = world.apply({contentSize().width, contentSize().height});
+        vq::Color4B c = fill_;
+        c.a = static_cast<std::uint8_t>(std::lround(c.a * std::clamp(opacity, 0.0f, 1.0f)));
+        canvas.fillRect(vq::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)), c);
+    }
+
+private:
+    vq::Color4B fill_{};
+};
+
+vq::Label* addLabel(vq::Node* parent, const std::string& text, float size, vq::Vec2 at, float wrap = 0) {
+    vq::Label* label = vq::Label::create(text, kFont, size);
+    if (!label) return nullptr;
+    if (wrap > 0) label->setWrapWidth(wrap);
+    label->setPosition(at);
+    parent->addChild(label);
+    return label;
+}
+
+std::uint64_t framesFor(double seconds, double frameSeconds) {
+    if (frameSeconds <= 0) frameSeconds = 1.0 / 60;
+    return static_cast<std::uint64_t>(std::max(1.0, std::ceil(seconds / frameSeconds - 1e-6)));
+}
+
+}  // namespace
+
+HostUi::HostUi(Services services, double frameSeconds)
+    : services_(std::move(services)),
+      videoFrames_(framesFor(kVideoSeconds, frameSeconds)),
+      messageFrames_(framesFor(kMessageSeconds, frameSeconds)) {
+    root_ = vq::Node::create();
+    messageLayer_ = vq::Node::create();
+    root_->addChild(messageLayer_, 1);
+}
+
+// Made on first use: the labels' font is found through the search path the game sets up.
+void HostUi::buildVideo() {
+    if (video_) return;
+    Panel* video = Panel::create({kDesignWidth, kDesignHeight}, {0, 0, 0, 215});
+    video_ = video;
+    root_->addChild(video);
+    addLabel(video, "Rewarded video", 34, {240, 540});
+    videoCount_ = addLabel(video, "", 96, {240, 420});
+    addLabel(video, "The reward comes when the countdown ends.\nClick to skip it (no reward).", 20, {240, 290}, 420);
+}
+
+HostUi::~HostUi() = default;
+
+vq::Node* HostUi::root() const { return root_.get(); }
+
+void HostUi::showRewardedVideo() {
+    if (videoShowing_) {
+        vq::log("host: a rewarded video is showing already; the request is ignored");
+        return;
+    }
+    videoShowing_ = true;
+    videoStart_ = frame_;
+    vq::log("host: rewarded video (a %.0f-second countdown)", kVideoSeconds);
+    refresh();
+}
+
+void HostUi::showMessage(const std::string& text) {
+    vq::log("host: message: %s", text.c_str());
+    messages_.push_back(Message{text, frame_ + messageFrames_});
+    while (messages_.size() > kMaxMessages) messages_.pop_front();
+    refresh();
+}
+
+void HostUi::share(const std::string& text) {
+    const bool copied = services_.copyToClipboard && services_.copyToClipboard(text);
+    vq::log("host: share: %s%s", copied ? "copied to the clipboard: " : "could not copy to the clipboard: ", text.c_str());
+    showMessage((copied ? "Copied to the clipboard:\n" : "Could not copy to the clipboard:\n") + text);
+}
+
+void HostUi::frameBoundary(std::uint64_t frame) {
+    frame_ = frame;
+    bool changed = false;
+    while (!messages_.empty() && messages_.front().until <= frame_) {
+        messages_.pop_front();
+        changed = true;
+    }
+    if (videoShowing_) {
+        if (frame_ - videoStart_ >= videoFrames_) {
+            endVideo(true);
+            return;
+        }
+        changed = changed || videoSecondsLeft() != shownSeconds_;
+    }
+    if (changed) refresh();
+}
+
+bool HostUi::pointerDown() {
+    if (!videoShowing_) return false;
+    endVideo(false);
+    return true;
+}
+
+bool HostUi::backKey() { return pointerDown(); }
+
+int HostUi::videoSecondsLeft() const {
+    if (!videoShowing_) return 0;
+    const std::uint64_t used = frame_ - videoStart_;
+    const std::uint64_t left = used >= videoFrames_ ? 0 : videoFrames_ - used;
+    const double seconds = kVideoSeconds * static_cast<double>(left) / static_cast<double>(videoFrames_);
+    return static_cast<int>(std::ceil(seconds - 1e-9));
+}
+
+std::vector<std::string> HostUi::messages() const {
+    std::vector<std::string> out;
+    for (const auto& m : messages_) out.push_back(m.text);
+    return out;
+}
+
+void HostUi::endVideo(bool watched) {
+    videoShowing_ = false;
+    vq::log("host: rewarded video %s", watched ? "watched" : "skipped");
+    refresh();
+    if (services_.videoEnded) services_.videoEnded(watched);
+}
+
+void HostUi::refresh() {
+    if (videoShowing_) buildVideo();
+    if (video_) video_->setVisible(videoShowing_);
+    shownSeconds_ = videoSecondsLeft();
+    if (videoShowing_ && videoCount_) videoCount_->setText(std::to_string(shownSeconds_));
+
+    // Messages stack up from the bottom, the newest lowest.
+    messageLayer_->removeAllChildren();
+    float y = 40;
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+        vq::Label* label = vq::Label::create(it->text, kFont, 20);
+        if (!label) continue;
+        label->setWrapWidth(400);
+        const float h = label->contentSize().height + 20;
+        Panel* panel = Panel::create({440, h}, {20, 20, 20, 220});
+        panel->setPosition(20, y);
+        label->setPosition(220, h / 2);
+        panel->addChild(label);
+        messageLayer_->addChild(panel);
+        y += h + 10;
+    }
+}
+
+}  // namespace desktop

@@ -1,0 +1,91 @@
+// The desktop's stand-ins for the phone host's own screens: the rewarded-video countdown, text
+// messages (toasts) and sharing through the clipboard. Drawn by the platform over the game as a
+// tree of engine nodes in design units (root()), never on stage.
+//
+// Time is counted in frames, given at every frame boundary, so a countdown lasts the same number
+// of frames on every machine and stands still while the game is in the background. Main thread
+// only: requests from other threads come through Director::runOnMainThread (java_host.cpp).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vq/base.h"
+
+namespace vq {
+class Label;
+class Node;
+}  // namespace vq
+
+namespace desktop {
+
+class HostUi {
+public:
+    static constexpr double kVideoSeconds = 3.0;
+    static constexpr double kMessageSeconds = 2.5;
+    static constexpr std::size_t kMaxMessages = 3;
+
+    struct Services {
+        // Reports the end of a rewarded video to the host: true when the countdown ran out,
+        // false when it was skipped. Runs at a frame boundary.
+        std::function<void(bool watched)> videoEnded;
+        // Puts text on the clipboard; false if that failed.
+        std::function<bool(const std::string& text)> copyToClipboard;
+    };
+
+    // `frameSeconds`: the length of one frame (the director's interval).
+    HostUi(Services services, double frameSeconds);
+    ~HostUi();
+    HostUi(const HostUi&) = delete;
+    HostUi& operator=(const HostUi&) = delete;
+
+    // The overlay tree (owned here).
+    vq::Node* root() const;
+
+    // Starts the countdown; a second request while one runs is ignored (logged).
+    void showRewardedVideo();
+    void showMessage(const std::string& text);
+    // Copies to the clipboard and shows the text (or that copying failed).
+    void share(const std::string& text);
+
+    // At every frame boundary, with the director's frame count: ends a countdown that has run
+    // its frames (reporting true) and takes down messages whose time is up.
+    void frameBoundary(std::uint64_t frame);
+    // Input while the countdown shows belongs to it: a press or the back key skips the video
+    // (reporting false). True if the input was taken (it must not reach the game).
+    bool pointerDown();
+    bool backKey();
+
+    bool videoShowing() const { return videoShowing_; }
+    // Whole seconds left on the countdown, rounded up (0 when none shows).
+    int videoSecondsLeft() const;
+    std::vector<std::string> messages() const;
+
+private:
+    struct Message {
+        std::string text;
+        std::uint64_t until = 0;
+    };
+    void endVideo(bool watched);
+    void buildVideo();
+    void refresh();
+
+    Services services_;
+    std::uint64_t videoFrames_;
+    std::uint64_t messageFrames_;
+    std::uint64_t frame_ = 0;  // the last boundary's frame
+    bool videoShowing_ = false;
+    std::uint64_t videoStart_ = 0;
+    std::deque<Message> messages_;
+
+    vq::RefPtr<vq::Node> root_;
+    vq::Node* video_ = nullptr;       // children of root_
+    vq::Label* videoCount_ = nullptr;
+    vq::Node* messageLayer_ = nullptr;
+    int shownSeconds_ = -1;
+};
+
+}  // namespace desktop

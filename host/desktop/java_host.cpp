@@ -1,0 +1,165 @@
+#include "java_host.h"
+
+#include <dlfcn.h>
+#include <jni.h>
+
+#include <sys/stat.h>
+
+#include "app/AppEntry.h"
+#include "host_ui.h"
+#include "vq/director.h"
+#include "vq/jni.h"
+#include "vq/log.h"
+
+namespace desktop {
+
+namespace {
+
+const char* const kActivity = "com/velquar/game/AppActivity";
+const char* const kAds = "com/velquar/game/AppodealCallbacks";
+const char* const kDesktopHost = "com/velquar/game/DesktopHost";
+
+// Read and written on the main thread only (tasks run there).
+HostUi* gUi = nullptr;
+bool gAdsQueried = false;
+
+// The natives run on the caller's thread (customMsg may come from the game-services thread):
+// each copies its text and queues the work for the main thread.
+void post(std::function<void(HostUi&)> fn) {
+    vq::Director::instance().runOnMainThread([fn = std::move(fn)] {
+        if (gUi) fn(*gUi);
+    });
+}
+
+void JNICALL nativeShowRewardedVideo(JNIEnv*, jclass) {
+    post([](HostUi& ui) { ui.showRewardedVideo(); });
+}
+
+void JNICALL nativeShare(JNIEnv* env, jclass, jstring text) {
+    std::string s = vq::jni::toStdString(env, text);
+    post([s = std::move(s)](HostUi& ui) { ui.share(s); });
+}
+
+void JNICALL nativeShowMessage(JNIEnv* env, jclass, jstring text) {
+    std::string s = vq::jni::toStdString(env, text);
+    post([s = std::move(s)](HostUi& ui) { ui.showMessage(s); });
+}
+
+void JNICALL nativeAdsQueried(JNIEnv*, jclass) {
+    vq::Director::instance().runOnMainThread([] { gAdsQueried = true; });
+}
+
+void JNICALL nativeLog(JNIEnv* env, jclass, jstring line) {
+    vq::log("host: %s", vq::jni::toStdString(env, line).c_str());
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Calls a static void (Z)V method of the host; false (logged) if it is missing or threw.
+bool callBool(const char* cls, const char* method, bool value) {
+    vq::jni::MethodInfo info;
+    if (!vq::jni::getStaticMethodInfo(info, cls, method, "(Z)V")) {
+        vq::log("desktop: the Java host has no %s.%s", cls, method);
+        return false;
+    }
+    info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jboolean>(value ? JNI_TRUE : JNI_FALSE));
+    const bool threw = vq::jni::clearException(info.env);
+    if (threw) vq::log("desktop: %s.%s threw an exception", cls, method);
+    info.env->DeleteLocalRef(info.classID);
+    return !threw;
+}
+
+}  // namespace
+
+std::string JavaHost::libraryFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&velquarApplication), &info) || !info.dli_fname) return "";
+    std::string path = info.dli_fname;
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvmOptions) {
+    if (running_) return true;
+    if (!fileExists(jar)) {
+        vq::log("desktop: %s: not found", jar.c_str());
+        return false;
+    }
+    std::vector<std::string> options{"-Xrs",  // SIGINT and SIGTERM stay with SDL: they close the window
+                                     "-Djava.awt.headless=true"};
+    const std::string libs = libraryFolder();
+    if (!libs.empty()) options.push_back("-Djava.library.path=" + libs);
+    options.insert(options.end(), jvmOptions.begin(), jvmOptions.end());
+    if (!vq::jni::startJavaVM(jar, options, [](const std::string& text) {
+            std::string t = text;
+            while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+            if (!t.empty()) vq::log("jvm: %s", t.c_str());
+        })) {
+        return false;
+    }
+    JNIEnv* env = vq::jni::getEnv();
+    if (!env) {
+        vq::log("desktop: no JNI environment for the main thread");
+        return false;
+    }
+
+    jclass host = vq::jni::findClass(env, kDesktopHost);
+    if (!host) {
+        vq::log("desktop: %s: no class %s", jar.c_str(), kDesktopHost);
+        return false;
+    }
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>("showRewardedVideo"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeShowRewardedVideo)},
+        {const_cast<char*>("share"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeShare)},
+        {const_cast<char*>("showMessage"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeShowMessage)},
+        {const_cast<char*>("adsQueried"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeAdsQueried)},
+        {const_cast<char*>("log"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeLog)},
+    };
+    const jint rc = env->RegisterNatives(host, natives, static_cast<jint>(sizeof natives / sizeof natives[0]));
+    vq::jni::clearException(env);
+    env->DeleteLocalRef(host);
+    if (rc != JNI_OK) {
+        vq::log("desktop: cannot register the desktop host's natives");
+        return false;
+    }
+
+    // As the phone's host: the game library loads through the host class, JNI_OnLoad runs, and
+    // the game's natives bind to the host classes.
+    vq::jni::MethodInfo load;
+    if (!vq::jni::getStaticMethodInfo(load, kActivity, "loadLibrary", "(Ljava/lang/String;)V")) {
+        vq::log("desktop: %s: no %s.loadLibrary", jar.c_str(), kActivity);
+        return false;
+    }
+    jstring name = vq::jni::newString(load.env, "velquar");
+    load.env->CallStaticVoidMethod(load.classID, load.methodID, name);
+    const bool failed = vq::jni::clearException(load.env);
+    load.env->DeleteLocalRef(name);
+    load.env->DeleteLocalRef(load.classID);
+    if (failed) {
+        vq::log("desktop: the Java host could not load libvelquar.so (java.library.path=%s)", libs.c_str());
+        return false;
+    }
+    running_ = true;
+    return true;
+}
+
+void JavaHost::setUi(HostUi* ui) { gUi = ui; }
+
+bool JavaHost::takeAdsQuery() {
+    const bool queried = gAdsQueried;
+    gAdsQueried = false;
+    return queried;
+}
+
+void JavaHost::videoEnded(bool watched) {
+    if (running_) callBool(kActivity, "rewardedVideoEnded", watched);
+}
+
+void JavaHost::answerAdsQuery(bool available) {
+    if (running_) callBool(kAds, "adsAvailabilityAnswered", available);
+}
+
+}  // namespace desktop

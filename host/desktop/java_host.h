@@ -1,0 +1,43 @@
+// The desktop host in Java: a JVM started inside the program with the desktop host classes
+// (velquar-desktop-host.jar), which loads the game library with System.loadLibrary as the phone's
+// host does. The game's host calls then travel the same JNI bridge as on the phone; the host
+// classes answer through native methods of this program (RegisterNatives), which hand each request
+// to the main thread (Director::runOnMainThread) for the HostUi.
+//
+// No crash handler is installed in this process: HotSpot uses SIGSEGV itself (see docs/desktop.md).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+class HostUi;
+
+class JavaHost {
+public:
+    // Starts the JVM with `jar` on the class path and `jvmOptions` added, registers the natives
+    // and loads the game library through the host. False (with log lines saying why) if there is
+    // no JDK, no jar, or a step fails; the game's host calls are then no-ops. One JVM per process.
+    bool start(const std::string& jar, const std::vector<std::string>& jvmOptions);
+    bool running() const { return running_; }
+
+    // Where the host's requests go (main thread). Null drops them.
+    static void setUi(HostUi* ui);
+
+    // The answers to the game, through the host's Java code and its native methods; main thread.
+    void videoEnded(bool watched);
+    void answerAdsQuery(bool available);
+
+    // Set when the host class asked for an answer to an advertising check; the program answers
+    // at the next frame boundary. Main thread.
+    static bool takeAdsQuery();
+
+    // The folder libvelquar.so was loaded from ("" if unknown).
+    static std::string libraryFolder();
+
+private:
+    bool running_ = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,181 @@
+// velquar: the game in a desktop window. It starts the game as a host does (the application
+// object's own start-up opens the window through the SDL platform), with a Java host in a JVM of
+// its own when a JDK is there, and runs the frame loop until the window closes.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/AppEntry.h"
+#include "host_ui.h"
+#include "java_host.h"
+#include "options.h"
+#include "recorder.h"
+#include "script.h"
+#include "session.h"
+#include "state.h"
+#include "vq/audio.h"
+#include "vq/desktop.h"
+#include "vq/director.h"
+#include "vq/files.h"
+#include "vq/log.h"
+#include "vq/node.h"
+#include "vq/random.h"
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    desktop::Options opt;
+    std::string error;
+    if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
+        std::fprintf(stderr, "velquar: %s\n%s", error.c_str(), desktop::usageText());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(desktop::usageText(), stdout);
+        return 0;
+    }
+
+    // The host picks the seed; the game only ever draws from the engine's generator. Logged, so
+    // that any session can be replayed.
+    const std::uint32_t seed = opt.seedGiven ? opt.seed : std::random_device{}();
+    vq::randomSeed(seed);
+    vq::log("desktop: seed %u", seed);
+
+    vq::FileUtils& files = vq::FileUtils::instance();
+    if (!opt.resDir.empty()) {
+        // A folder given by hand is the resource folder itself.
+        if (!isFolder(opt.resDir)) {
+            std::fprintf(stderr, "velquar: %s: no such folder\n", opt.resDir.c_str());
+            return 1;
+        }
+        files.setDefaultResourceRoot(opt.resDir);
+    } else {
+        // The build's package: "res" under the build folder, where the game's search path finds it.
+        if (!isFolder(std::string(VQ_DESKTOP_RES_ROOT) + "/res")) {
+            std::fprintf(stderr, "velquar: no resources in %s/res (build the vq_resources target)\n", VQ_DESKTOP_RES_ROOT);
+            return 1;
+        }
+        files.setDefaultResourceRoot(VQ_DESKTOP_RES_ROOT);
+    }
+    if (!opt.dataDir.empty()) files.setWritablePath(opt.dataDir);
+    vq::log("desktop: data folder %s", files.writablePath().c_str());
+
+    std::vector<desktop::ScriptOp> ops;
+    if (!opt.scriptPath.empty()) {
+        std::string text;
+        if (!readFile(opt.scriptPath, text)) {
+            std::fprintf(stderr, "velquar: %s: cannot read the script\n", opt.scriptPath.c_str());
+            return 1;
+        }
+        std::vector<std::string> problems;
+        ops = desktop::parseScript(text, problems);
+        for (const auto& p : problems) vq::log("desktop: %s: %s", opt.scriptPath.c_str(), p.c_str());
+    }
+    std::ofstream recordFile;
+    std::unique_ptr<desktop::SessionRecorder> recorder;
+    if (!opt.recordPath.empty()) {
+        recordFile.open(opt.recordPath, std::ios::binary | std::ios::trunc);
+        if (!recordFile) {
+            std::fprintf(stderr, "velquar: %s: cannot write the recording\n", opt.recordPath.c_str());
+            return 1;
+        }
+        recorder = std::make_unique<desktop::SessionRecorder>(recordFile, seed);
+    }
+
+    vq::installSoundPlayer(vq::createSdlSoundPlayer());
+
+    vq::DesktopOptions platformOptions;
+    platformOptions.width = opt.width;
+    platformOptions.height = opt.height;
+    platformOptions.vsync = opt.vsync;
+    platformOptions.paced = !opt.fast;
+    platformOptions.software = opt.software;
+    vq::SdlPlatform platform(platformOptions);
+
+    desktop::JavaHost java;
+    desktop::Session* session = nullptr;
+    desktop::HostUi ui({[&session](bool watched) {
+                            if (session) session->videoEnded(watched);
+                        },
+                        [&platform](const std::string& text) { return platform.setClipboardText(text); }},
+                       1.0 / 60);
+    desktop::JavaHost::setUi(&ui);
+    platform.setOverlay(ui.root());
+
+    if (!opt.java) {
+        vq::log("desktop: no Java host (--no-java): rewarded videos, sharing and messages do nothing");
+    } else if (!java.start(opt.hostJar.empty() ? std::string(VQ_DESKTOP_HOST_JAR) : opt.hostJar, opt.jvmOptions)) {
+        vq::log("desktop: no Java host: rewarded videos, sharing and messages do nothing");
+    } else {
+        vq::log("desktop: Java host running");
+    }
+
+    desktop::Session::Config config;
+    config.screenshotsAt = opt.screenshotsAt;
+    config.shotsDir = opt.shotsDir;
+    desktop::Session current(platform, ui, java, recorder.get(), config);
+    session = &current;
+    desktop::WindowScriptTarget target(platform, current);
+    desktop::ScriptPlayer player(std::move(ops), target);
+    if (!opt.scriptPath.empty()) current.setScript(&player);
+
+    // Screens and popups coming and going, for whoever reads the log next to a recording.
+    vq::Node::setStageHook([](vq::Node* node, bool entered) {
+        if (node->customClassName().empty()) return;
+        vq::log("desktop: frame %llu: %s %s", static_cast<unsigned long long>(vq::Director::instance().totalFrames()),
+                node->customClassName().c_str(), entered ? "enters" : "leaves");
+    });
+
+    int rc = platform.run(velquarApplication(), &current);
+    vq::Node::setStageHook(nullptr);
+
+    if (rc == 0) {
+        const std::uint64_t frame = vq::Director::instance().totalFrames();
+        if (recorder) recorder->finish(frame);
+        if (!opt.statePath.empty()) {
+            std::ofstream out(opt.statePath, std::ios::binary | std::ios::trunc);
+            out << desktop::stateSnapshot().dump() << '\n';
+            if (!out) {
+                vq::log("desktop: %s: cannot write the state", opt.statePath.c_str());
+                rc = 1;
+            }
+        }
+        if (current.failures() > 0) rc = 1;
+    }
+    session = nullptr;
+    desktop::JavaHost::setUi(nullptr);
+    platform.setOverlay(nullptr);
+    vq::installSoundPlayer(nullptr);  // closes the audio device before SDL goes
+    return rc;
+}
+
+// Sanitizer builds (unused otherwise): LeakSanitizer's thread scan trips over the TLS of the JVM's
+// threads, so TLS is not scanned; what the JVM and the system's graphics stack keep until exit is
+// not ours to judge. Our own leaks are still reported.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n"
+           "leak:_dl_map_object_deps\n"
+           "leak:libglib-2.0.so\n";
+}

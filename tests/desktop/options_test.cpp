@@ -1,0 +1,78 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using desktop::Options;
+
+bool parse(const std::vector<std::string>& args, Options& out, std::string& error) {
+    return desktop::parseOptions(args, out, error);
+}
+
+TEST(Options, EveryOptionLandsInItsField) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--data", "/d", "--seed", "4294967295", "--record", "r.txt", "--res", "/r", "--window",
+                       "600x900", "--no-vsync", "--fast", "--software", "--no-java", "--host-jar", "h.jar", "--script",
+                       "s.txt", "--screenshot-at", "12", "a.png", "--screenshot-at", "3", "b.png", "--shots", "/s",
+                       "--state-out", "st.json", "--jvm-option", "-Xcheck:jni", "--jvm-option", "-Xint"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_TRUE(o.seedGiven);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.recordPath, "r.txt");
+    EXPECT_EQ(o.resDir, "/r");
+    EXPECT_EQ(o.width, 600);
+    EXPECT_EQ(o.height, 900);
+    EXPECT_FALSE(o.vsync);
+    EXPECT_TRUE(o.fast);
+    EXPECT_TRUE(o.software);
+    EXPECT_FALSE(o.java);
+    EXPECT_EQ(o.hostJar, "h.jar");
+    EXPECT_EQ(o.scriptPath, "s.txt");
+    ASSERT_EQ(o.screenshotsAt.size(), 2u);
+    EXPECT_EQ(o.screenshotsAt[0], (std::pair<std::uint64_t, std::string>{12, "a.png"}));
+    EXPECT_EQ(o.screenshotsAt[1], (std::pair<std::uint64_t, std::string>{3, "b.png"}));
+    EXPECT_EQ(o.shotsDir, "/s");
+    EXPECT_EQ(o.statePath, "st.json");
+    EXPECT_EQ(o.jvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-Xint"}));
+
+    ASSERT_TRUE(parse({}, o, error));
+    EXPECT_FALSE(o.seedGiven);
+    EXPECT_TRUE(o.java);
+    EXPECT_TRUE(o.vsync);
+    EXPECT_EQ(o.width, 0);
+}
+
+TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expect;  // part of the message
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--data"}, "--data wants a value"},
+        {{"--data", ""}, "--data wants a value"},
+        {{"--seed", "-1"}, "--seed wants a whole number"},
+        {{"--seed", "12abc"}, "--seed wants a whole number"},
+        {{"--seed", "4294967296"}, "--seed wants a whole number"},
+        {{"--window", "600"}, "--window wants WIDTHxHEIGHT"},
+        {{"--window", "0x800"}, "--window wants WIDTHxHEIGHT"},
+        {{"--window", "600x-8"}, "--window wants WIDTHxHEIGHT"},
+        {{"--screenshot-at", "12"}, "--screenshot-at wants FRAME PATH"},
+        {{"--screenshot-at", "soon", "a.png"}, "--screenshot-at wants a frame number"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.args[0];
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+    }
+}
+
+}  // namespace

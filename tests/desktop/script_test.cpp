@@ -1,0 +1,114 @@
+#include "script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using desktop::ScriptOp;
+using desktop::ScriptPlayer;
+
+// Writes down what the script did, with the boundary it did it at. Events "pushed" are only
+// handled by the platform between run() calls: `settled` tells whether they were.
+class FakeTarget : public desktop::ScriptTarget {
+public:
+    void touch(vq::TouchPhase phase, vq::Vec2 p) override {
+        const char* name = phase == vq::TouchPhase::Began ? "down" : phase == vq::TouchPhase::Moved ? "move" : "up";
+        add(std::string(name) + " " + num(p.x) + " " + num(p.y));
+        settled = false;
+    }
+    void backKey() override { add("back"), settled = false; }
+    void focus(bool focused) override { add(focused ? "foreground" : "background"), settled = false; }
+    void screenshot(const std::string& path) override { add("screenshot " + path + (settled ? "" : " UNSETTLED")); }
+    bool buttonCentre(const std::string& name, vq::Vec2& centre) override {
+        add("find " + name + (settled ? "" : " UNSETTLED"));
+        if (name != "btnPlayTap") return false;
+        centre = {240, 410};
+        return true;
+    }
+    void state() override { add(std::string("state") + (settled ? "" : " UNSETTLED")); }
+    void quit() override { add("quit"); }
+
+    static std::string num(float v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
+    }
+    void add(const std::string& what) { log.push_back(std::to_string(boundary) + ": " + what); }
+
+    int boundary = 0;
+    bool settled = true;
+    std::vector<std::string> log;
+};
+
+// Runs the script the way the platform does: at each boundary, newBoundary, then run() and the
+// pushed events in turn for as long as run() asks.
+std::vector<std::string> play(const std::string& text, int boundaries = 400) {
+    std::vector<std::string> errors;
+    FakeTarget target;
+    ScriptPlayer player(desktop::parseScript(text, errors), target);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (target.boundary = 2; target.boundary < boundaries && !player.finished(); ++target.boundary) {
+        player.newBoundary();
+        bool more = true;
+        while (more) {
+            more = player.run();
+            target.settled = true;  // the platform handled what was pushed
+        }
+    }
+    return target.log;
+}
+
+TEST(Script, CommandsLandAtTheFramesTheHeadlessDriverWouldRunThemAt) {
+    // The first command runs at frame 2; step N and wait S leave N frames (ceil(S*60)) between.
+    EXPECT_EQ(play("# comment\n\nstep 3\ntouch down 10 20\nwait 0.05\ntouch move 11 21.5\nstep 0\ntouch up 11 21.5\n"),
+              (std::vector<std::string>{"5: down 10 20", "8: move 11 21.5", "8: up 11 21.5", "8: quit"}));
+    // tap: down, one frame, up. swipe: down, then N moves with one frame before each, the last at
+    // the end point, then up there.
+    EXPECT_EQ(play("tap 5 6\nswipe 0 0 30 60 3\n"),
+              (std::vector<std::string>{"2: down 5 6", "3: up 5 6", "3: down 0 0", "4: move 10 20", "5: move 20 40",
+                                        "6: move 30 60", "6: up 30 60", "6: quit"}));
+    EXPECT_EQ(play("key back\nkey 6\nbackground\nstep 2\nforeground\nquit\ntap 1 1\n"),
+              (std::vector<std::string>{"2: back", "2: back", "2: background", "4: foreground", "4: quit"}));
+}
+
+TEST(Script, LookupsAndPicturesWaitForTheInputPushedBeforeThem) {
+    // A click is a tap at the button's centre; the button is looked up, and the screenshot and
+    // state taken, only once the earlier events of that boundary reached the game.
+    EXPECT_EQ(play("touch down 1 2\nclick btnPlayTap\nscreenshot /tmp/x.png\nstate\nclick btnNope\nwait 1\n"),
+              (std::vector<std::string>{"2: down 1 2", "2: find btnPlayTap", "2: down 240 410", "3: up 240 410",
+                                        "3: screenshot /tmp/x.png", "3: state", "3: find btnNope", "63: quit"}));
+}
+
+TEST(Script, BadLinesAreNamedAndSkipped) {
+    const char* text =
+        "step\n"             // 1
+        "step -1\n"          // 2
+        "wait soon\n"        // 3
+        "touch sideways 1 2\n"  // 4
+        "touch down 1\n"     // 5
+        "tap 1 2 3\n"        // 6
+        "swipe 0 0 1 1 0\n"  // 7
+        "key 7\n"            // 8
+        "click\n"            // 9
+        "tree\n"             // 10
+        "host rewarded true\n"  // 11
+        "dance\n"            // 12
+        "step 2\n"           // 13: good
+        "touch up 1 nan\n";  // 14
+    std::vector<std::string> errors;
+    const std::vector<ScriptOp> ops = desktop::parseScript(text, errors);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, ScriptOp::Kind::Step);
+    EXPECT_EQ(ops[0].frames, 2u);
+    EXPECT_EQ(ops[0].line, 13);
+    ASSERT_EQ(errors.size(), 13u);
+    const int lines[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14};
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        EXPECT_EQ(errors[i].rfind("line " + std::to_string(lines[i]) + ": ", 0), 0u) << errors[i];
+}
+
+}  // namespace
