@@ -164,6 +164,8 @@ public:
 
 private:
     struct Impl;
+    // node: scene-graph priority (priority unused); null: fixed priority.
+    void registerListener(EventListener* listener, Node* node, int priority);
     // The listeners of the given kinds (bit per Kind) that may act now, in priority order, in a
     // buffer of this dispatch depth.
     std::vector<EventListener*>& collect(int kindMask, const std::string* customName);

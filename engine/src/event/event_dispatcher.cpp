@@ -82,11 +82,20 @@ EventDispatcher::~EventDispatcher() {
 // --- Registration ---
 
 void EventDispatcher::addListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
-    if (!listener || !node) return;
+    if (node) registerListener(listener, node, 0);
+}
+
+void EventDispatcher::addListenerWithFixedPriority(EventListener* listener, int priority) {
+    registerListener(listener, nullptr, priority);
+}
+
+void EventDispatcher::registerListener(EventListener* listener, Node* node, int priority) {
+    if (!listener) return;
     if (listener->registered_ && !listener->removed_) {
         log("event: a listener was registered twice; ignored");
         return;
     }
+    // One removed during this dispatch is still in the list (and still retained): it comes back.
     if (!listener->registered_) {
         listener->retain();
         listener->registered_ = true;
@@ -94,26 +103,9 @@ void EventDispatcher::addListenerWithSceneGraphPriority(EventListener* listener,
     }
     listener->removed_ = false;
     listener->node_ = node;
-    listener->fixedPriority_ = 0;
-    listener->order_ = impl_->nextOrder++;
-    ++node->listenerCount_;
-}
-
-void EventDispatcher::addListenerWithFixedPriority(EventListener* listener, int priority) {
-    if (!listener) return;
-    if (listener->registered_ && !listener->removed_) {
-        log("event: a listener was registered twice; ignored");
-        return;
-    }
-    if (!listener->registered_) {
-        listener->retain();
-        listener->registered_ = true;
-        impl_->listeners.push_back(listener);
-    }
-    listener->removed_ = false;
-    listener->node_ = nullptr;
     listener->fixedPriority_ = priority;
     listener->order_ = impl_->nextOrder++;
+    if (node) ++node->listenerCount_;
 }
 
 void EventDispatcher::removeListener(EventListener* listener) {

@@ -38,6 +38,18 @@ Loader currentLoader() {
     return gLoader;
 }
 
+// Makes `loader` (a local reference, deleted here; may be null) the kept loader. False if it is
+// null or no global reference can be had.
+bool keepLoader(JNIEnv* env, jobject loader, jmethodID loadClass) {
+    if (!loader) return false;
+    jobject global = env->NewGlobalRef(loader);
+    env->DeleteLocalRef(loader);
+    if (!global) return false;
+    std::lock_guard<std::mutex> lock(gLoaderMutex);
+    gLoader = Loader{global, loadClass};
+    return true;
+}
+
 // Threads we attached carry the VM in this key; its destructor detaches them at thread exit.
 pthread_key_t gDetachKey;
 pthread_once_t gDetachKeyOnce = PTHREAD_ONCE_INIT;
@@ -121,13 +133,8 @@ bool setClassLoaderFrom(JNIEnv* env, jclass cls) {
     }
     env->DeleteLocalRef(classClass);
     env->DeleteLocalRef(loaderClass);
-    if (!loader) return false;  // the boot loader (null) cannot be kept; FindClass serves it
-    jobject global = env->NewGlobalRef(loader);
-    env->DeleteLocalRef(loader);
-    if (!global) return false;
-    std::lock_guard<std::mutex> lock(gLoaderMutex);
-    gLoader = Loader{global, loadClass};
-    return true;
+    // The boot loader (null) cannot be kept; FindClass serves it.
+    return keepLoader(env, loader, loadClass);
 }
 
 namespace {
@@ -164,13 +171,7 @@ bool keepLoaderFromStatic(JNIEnv* env, bool system) {
     }
     if (clearException(env)) loader = nullptr;
     if (loaderClass) env->DeleteLocalRef(loaderClass);
-    if (!loader) return false;
-    jobject global = env->NewGlobalRef(loader);
-    env->DeleteLocalRef(loader);
-    if (!global) return false;
-    std::lock_guard<std::mutex> lock(gLoaderMutex);
-    gLoader = Loader{global, loadClass};
-    return true;
+    return keepLoader(env, loader, loadClass);
 }
 
 }  // namespace
