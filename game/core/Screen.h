@@ -183,6 +183,20 @@ protected:
     Screen() = default;
     ~Screen() override = default;
 
+    // The direct child `name` of `parent` as a T, or null. A layout without it is broken: one
+    // line names the layout and the node, and the screen carries on without it. A null parent
+    // gives null silently (its own lookup has said so already).
+    template <class T = vq::Node>
+    T* findChild(const vq::Node* parent, const std::string& name) const {
+        if (!parent) return nullptr;
+        T* found = dynamic_cast<T*>(parent->childByName(name));
+        if (!found) {
+            vq::log("screen: %s.csb: '%s' under '%s' is missing or of the wrong kind",
+                    Derived::CLASS_NAME, name.c_str(), parent->name().c_str());
+        }
+        return found;
+    }
+
     std::vector<std::string> btnGUIIDs;                 // filled by initBtnGUIIIDs
     std::vector<BtnCallback> btnCallbacks;              // filled by initBtnCallbacks
     std::map<std::string, BtnCallback> btnCallbackMap;  // built by initBtnCallbackMapping

@@ -6,13 +6,11 @@
 #include "core/Utils.h"
 #include "gameplay/GamePlayScene.h"
 #include "screens/MainMenu.h"
+#include "screens/PopupPanel.h"
 #include "services/HostBridge.h"
 #include "services/LocalDataSaveManager.h"
-#include "vq/action.h"
-#include "vq/log.h"
 
 namespace {
-constexpr float kPanelAnimSeconds = 0.2f;
 constexpr float kTickSeconds = 0.5f;
 constexpr int kLoadingSprites = 8;
 const char* const kLoadingStem = "sprLoading";
@@ -28,31 +26,21 @@ void GameOver::onEnter() {
 void GameOver::onExit() { vq::Node::onExit(); }
 
 void GameOver::initMemberVars() {
-    mainNode = childByName(Marvok::GUIIDs::MAIN_NODE);
-    if (!mainNode) {
-        vq::log("screen: GameOver.csb: no '%s'", Marvok::GUIIDs::MAIN_NODE.c_str());
-        return;
-    }
-    loadingNode = mainNode->childByName(Marvok::GUIIDs::NODE_LOADING);
+    mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
+    loadingNode = findChild(mainNode, Marvok::GUIIDs::NODE_LOADING);
     loadingSprites.clear();
     for (int i = 0; i < kLoadingSprites; ++i) {
-        const std::string name = kLoadingStem + core::Utils::to_string(i);
-        vq::Node* sprite = loadingNode ? loadingNode->childByName(name) : nullptr;
-        if (!sprite) vq::log("screen: GameOver.csb: no '%s' in 'nodeLoading'", name.c_str());
-        loadingSprites.push_back(sprite);
+        loadingSprites.push_back(findChild(loadingNode, kLoadingStem + core::Utils::to_string(i)));
     }
-    rematchBtn = mainNode->childByName(Marvok::GUIIDs::BTN_REMATCH);
-    quitBtn = mainNode->childByName(Marvok::GUIIDs::BTN_QUIT);
+    rematchBtn = findChild(mainNode, Marvok::GUIIDs::BTN_REMATCH);
+    quitBtn = findChild(mainNode, Marvok::GUIIDs::BTN_QUIT);
     if (rematchBtn) rematchBtn->setVisible(false);
     if (quitBtn) quitBtn->setVisible(false);
     playEnterAnimation();
 }
 
 void GameOver::playEnterAnimation() {
-    mainNode->setScale(0.0f);
-    mainNode->runAction(vq::Sequence::create(
-        {vq::ScaleTo::create(kPanelAnimSeconds, 1.0f),
-         vq::CallFunc::create([this] { cbOnEnterAnimCompleted(); })}));
+    screens::scalePanelIn(mainNode, [this] { cbOnEnterAnimCompleted(); });
 }
 
 void GameOver::cbOnEnterAnimCompleted() { scheduleAdChance(); }

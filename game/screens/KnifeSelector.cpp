@@ -15,15 +15,6 @@
 namespace {
 constexpr int kKnifeCount = 5;  // core::KNIFE_NORMAL .. core::KNIFE_CURVE
 constexpr float kSlideSeconds = 0.2f;
-
-vq::Vec2 positionOf(vq::Node* parent, const std::string& name) {
-    vq::Node* node = parent->childByName(name);
-    if (!node) {
-        vq::log("screen: KnifeSelector.csb: no node '%s'", name.c_str());
-        return {0, 0};
-    }
-    return node->position();
-}
 }  // namespace
 
 void KnifeSelector::onEnter() {
@@ -36,10 +27,10 @@ void KnifeSelector::onEnter() {
 void KnifeSelector::onExit() { vq::Node::onExit(); }
 
 void KnifeSelector::initMemberVars() {
-    knifeCenterPos = positionOf(this, Marvok::GUIIDs::NODE_KNIFE_SELCT);
-    prevBtnPos = positionOf(this, Marvok::GUIIDs::BTN_KNIFE_SEL_PREV);
-    nextBtnPos = positionOf(this, Marvok::GUIIDs::BTN_KNIFE_SEL_NEXT);
-    selectBtn = childByName(Marvok::GUIIDs::BTN_SELECT);
+    knifeCenterPos = positionOf(Marvok::GUIIDs::NODE_KNIFE_SELCT);
+    prevBtnPos = positionOf(Marvok::GUIIDs::BTN_KNIFE_SEL_PREV);
+    nextBtnPos = positionOf(Marvok::GUIIDs::BTN_KNIFE_SEL_NEXT);
+    selectBtn = findChild(this, Marvok::GUIIDs::BTN_SELECT);
 
     // Added after the layout's children at the same z, so the knives draw above the panel.
     for (int kind = 0; kind < kKnifeCount; ++kind) {
@@ -53,6 +44,11 @@ void KnifeSelector::initMemberVars() {
     knifeSprites[0]->setVisible(true);
     knifeSprites[0]->setPosition(knifeCenterPos);
     knifeSprites[0]->setScale(1.0f);
+}
+
+vq::Vec2 KnifeSelector::positionOf(const std::string& name) const {
+    vq::Node* node = findChild(this, name);
+    return node ? node->position() : vq::Vec2{0, 0};
 }
 
 void KnifeSelector::initEventStrings() {
@@ -145,7 +141,7 @@ void KnifeSelector::selectKnife() {
     isInputEnabled = false;
     vq::CallFunc* done = vq::CallFunc::create([this] { onSelectVfxCompleted(); });
     VfxContainer::getInstance()->playVfxWithCallback(
-        this, positionOf(this, Marvok::GUIIDs::BTN_SELECT), core::POMEGRANATE, done);
+        this, selectBtn ? selectBtn->position() : vq::Vec2{0, 0}, core::POMEGRANATE, done);
 }
 
 void KnifeSelector::onSelectVfxCompleted() {

@@ -5,6 +5,7 @@
 // button posts ON_KNIFE_SELECTOR_CLOSED. The main menu owns the overlay and removes it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/EventListenerManager.h"
@@ -56,6 +57,8 @@ public:
 
 private:
     void initMemberVars();
+    // The position of the direct child `name` ((0, 0) if the layout lacks it).
+    vq::Vec2 positionOf(const std::string& name) const;
     // Slides knife `incoming` in from `from` to the centre while knife `outgoing` leaves to `to`.
     void slide(int outgoing, int incoming, vq::Vec2 from, vq::Vec2 to);
     // "confirmText" on the normal knife, "watchAdTxt" on the others.

@@ -7,6 +7,7 @@
 #include "core/Utils.h"
 #include "gameplay/GamePlayScene.h"
 #include "screens/KnifeSelector.h"
+#include "screens/SoundIcon.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
 #include "vq/director.h"
@@ -38,22 +39,9 @@ void MainMenu::onExit() { vq::Node::onExit(); }
 
 void MainMenu::initMemberVars() {
     initListeners(this);
-    vq::Node* soundBtn = childByName(Marvok::GUIIDs::BTN_SOUND);
-    soundBtnSprite =
-        soundBtn ? dynamic_cast<vq::Sprite*>(soundBtn->childByName(Marvok::GUIIDs::SPR_SOUND))
-                 : nullptr;
-    if (!soundBtnSprite) {
-        vq::log("screen: MainMenu.csb: no sprite '%s' under '%s'",
-                Marvok::GUIIDs::SPR_SOUND.c_str(), Marvok::GUIIDs::BTN_SOUND.c_str());
-    }
-    updateSoundBtnSprite();
-}
-
-void MainMenu::updateSoundBtnSprite() {
-    if (!soundBtnSprite) return;
-    soundBtnSprite->setPicture(LocalDataSaveManager::getInstance()->isGameSoundOn()
-                                   ? Marvok::Config::SPR_SOND_ON
-                                   : Marvok::Config::SPR_SOUND_OFF);
+    soundBtnSprite = findChild<vq::Sprite>(findChild(this, Marvok::GUIIDs::BTN_SOUND),
+                                           Marvok::GUIIDs::SPR_SOUND);
+    screens::showSoundSetting(soundBtnSprite);
 }
 
 void MainMenu::initEventStrings() {
@@ -92,11 +80,7 @@ void MainMenu::openKnifeSelector(int gameType) {
     if (knifeSelectorNode) addChild(knifeSelectorNode, kKnifeSelectorZ);
 }
 
-void MainMenu::onSoundBtnClikced() {
-    // The click of this press was already played (or not) under the old setting.
-    LocalDataSaveManager::getInstance()->toggleGameSound();
-    updateSoundBtnSprite();
-}
+void MainMenu::onSoundBtnClikced() { screens::toggleSoundSetting(soundBtnSprite); }
 
 void MainMenu::onLeaderboardBtnClicked() {
     // A leaderboard button opens the game services' leaderboards, as players expect of it.

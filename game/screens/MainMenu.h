@@ -53,8 +53,6 @@ private:
     void initMemberVars();
     // Sets the game type and opens the selector at z-order 5.
     void openKnifeSelector(int gameType);
-    // The sound button's picture from the stored setting.
-    void updateSoundBtnSprite();
 
     vq::Sprite* soundBtnSprite = nullptr;  // not owned: a grandchild of the menu
     vq::Node* knifeSelectorNode = nullptr;  // not owned: a child of the menu while set

@@ -49,8 +49,6 @@ public:
 
 private:
     void initMemberVars();
-    // The sound picture from the stored setting.
-    void updateSoundSprite();
 
     vq::Node* quitPopup = nullptr;      // not owned: a child of this popup while set
     vq::Sprite* soundSprite = nullptr;  // not owned: "sprSound" inside "btnSound"

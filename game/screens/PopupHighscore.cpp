@@ -4,14 +4,9 @@
 #include "core/Utils.h"
 #include "screens/MainMenu.h"
 #include "services/HostBridge.h"
+#include "screens/PopupPanel.h"
 #include "services/LocalDataSaveManager.h"
-#include "vq/action.h"
 #include "vq/label.h"
-#include "vq/log.h"
-
-namespace {
-constexpr float kPanelAnimSeconds = 0.2f;
-}  // namespace
 
 void PopupHighscore::onEnter() {
     vq::Node::onEnter();
@@ -23,28 +18,14 @@ void PopupHighscore::onEnter() {
 void PopupHighscore::onExit() { vq::Node::onExit(); }
 
 void PopupHighscore::initMemberVars() {
-    mainNode = childByName(Marvok::GUIIDs::MAIN_NODE);
-    if (!mainNode) {
-        vq::log("screen: PopupHighscore.csb: no '%s'", Marvok::GUIIDs::MAIN_NODE.c_str());
-        return;
-    }
-    prevValueText =
-        dynamic_cast<vq::Label*>(mainNode->childByName(Marvok::GUIIDs::TXT_PREV_HIGHSCORE_VALUE));
-    currValueText =
-        dynamic_cast<vq::Label*>(mainNode->childByName(Marvok::GUIIDs::TXT_CURR_HIGHSCORE_VAL));
-    if (!prevValueText || !currValueText) {
-        vq::log("screen: PopupHighscore.csb: no label '%s' or '%s'",
-                Marvok::GUIIDs::TXT_PREV_HIGHSCORE_VALUE.c_str(),
-                Marvok::GUIIDs::TXT_CURR_HIGHSCORE_VAL.c_str());
-    }
+    mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
+    prevValueText = findChild<vq::Label>(mainNode, Marvok::GUIIDs::TXT_PREV_HIGHSCORE_VALUE);
+    currValueText = findChild<vq::Label>(mainNode, Marvok::GUIIDs::TXT_CURR_HIGHSCORE_VAL);
     playEnterAnimation();
 }
 
 void PopupHighscore::playEnterAnimation() {
-    mainNode->setScale(0.0f);
-    mainNode->runAction(vq::Sequence::create(
-        {vq::ScaleTo::create(kPanelAnimSeconds, 1.0f),
-         vq::CallFunc::create([this] { cbOnEnterAnimCompleted(); })}));
+    screens::scalePanelIn(mainNode, [this] { cbOnEnterAnimCompleted(); });
 }
 
 void PopupHighscore::updateHud() {

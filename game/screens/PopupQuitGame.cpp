@@ -5,12 +5,7 @@
 #include "core/GUIIDs.h"
 #include "core/Utils.h"
 #include "screens/MainMenu.h"
-#include "vq/action.h"
-#include "vq/log.h"
-
-namespace {
-constexpr float kPanelAnimSeconds = 0.2f;
-}  // namespace
+#include "screens/PopupPanel.h"
 
 void PopupQuitGame::onEnter() {
     vq::Node::onEnter();
@@ -21,13 +16,8 @@ void PopupQuitGame::onEnter() {
 void PopupQuitGame::onExit() { vq::Node::onExit(); }
 
 void PopupQuitGame::initMemberVars() {
-    mainNode = childByName(Marvok::GUIIDs::MAIN_NODE);
-    if (!mainNode) {
-        vq::log("screen: PopupQuitGame.csb: no '%s'", Marvok::GUIIDs::MAIN_NODE.c_str());
-        return;
-    }
-    mainNode->setScale(0.0f);
-    mainNode->runAction(vq::ScaleTo::create(kPanelAnimSeconds, 1.0f));
+    mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
+    screens::scalePanelIn(mainNode);
 }
 
 void PopupQuitGame::initBtnGUIIIDs() {
@@ -47,10 +37,7 @@ void PopupQuitGame::cbOnYesBtnClicked() {
 }
 
 void PopupQuitGame::cbOnNoBtnClicked() {
-    if (!mainNode) return;
-    mainNode->runAction(vq::Sequence::create(
-        {vq::ScaleTo::create(kPanelAnimSeconds, 0.0f),
-         vq::CallFunc::create([this] { cbOnExitAnimationCompleted(); })}));
+    screens::scalePanelOut(mainNode, [this] { cbOnExitAnimationCompleted(); });
 }
 
 void PopupQuitGame::cbOnExitAnimationCompleted() {

@@ -2,7 +2,6 @@
 
 #include "core/GUIIDs.h"
 #include "vq/action.h"
-#include "vq/log.h"
 
 core::UserExperience UserExperience::userExpType = core::USER_EXP_TAPPING_GAME;
 
@@ -14,10 +13,6 @@ constexpr float kTapScale = 0.8f;
 constexpr float kDragDuration = 1.0f;
 constexpr float kDragStartScale = 0.5f;
 constexpr float kDragEndScale = 1.2f;
-
-vq::Node* childOf(vq::Node* parent, const std::string& name) {
-    return parent ? parent->childByName(name) : nullptr;
-}
 }  // namespace
 
 vq::Scene* UserExperience::createScene(core::UserExperience kind) {
@@ -34,7 +29,7 @@ void UserExperience::onEnter() {
 void UserExperience::onExit() { vq::Node::onExit(); }
 
 void UserExperience::initMemberVars() {
-    handNode = childByName(Marvok::GUIIDs::NODE_UE_HAND);
+    handNode = findChild(this, Marvok::GUIIDs::NODE_UE_HAND);
     if (userExpType != core::USER_EXP_TAPPING_GAME) {
         showFruitWaveExp();
     } else {
@@ -43,17 +38,11 @@ void UserExperience::initMemberVars() {
 }
 
 void UserExperience::showTappingGameExp() {
-    vq::Node* waveGroup = childByName(Marvok::GUIIDs::NODE_UE_FRUIT_WAVE);
-    vq::Node* tapGroup = childByName(Marvok::GUIIDs::NODE_UE_TAPPING_GAME);
+    vq::Node* waveGroup = findChild(this, Marvok::GUIIDs::NODE_UE_FRUIT_WAVE);
+    vq::Node* tapGroup = findChild(this, Marvok::GUIIDs::NODE_UE_TAPPING_GAME);
     if (waveGroup) waveGroup->setVisible(false);
-    vq::Node* tapPos = childOf(tapGroup, Marvok::GUIIDs::NODE_UE_TAPPING_HAND_POS);
-    if (!handNode || !tapPos) {
-        vq::log("screen: UserExperience.csb: no '%s' or no '%s' in '%s'",
-                Marvok::GUIIDs::NODE_UE_HAND.c_str(),
-                Marvok::GUIIDs::NODE_UE_TAPPING_HAND_POS.c_str(),
-                Marvok::GUIIDs::NODE_UE_TAPPING_GAME.c_str());
-        return;
-    }
+    vq::Node* tapPos = findChild(tapGroup, Marvok::GUIIDs::NODE_UE_TAPPING_HAND_POS);
+    if (!handNode || !tapPos) return;
     // The marker's position is relative to its group; the hand takes it as it is.
     handNode->setPosition(tapPos->position());
     handNode->runAction(vq::RepeatForever::create(
@@ -62,20 +51,13 @@ void UserExperience::showTappingGameExp() {
 }
 
 void UserExperience::showFruitWaveExp() {
-    vq::Node* tapGroup = childByName(Marvok::GUIIDs::NODE_UE_TAPPING_GAME);
-    vq::Node* waveGroup = childByName(Marvok::GUIIDs::NODE_UE_FRUIT_WAVE);
+    vq::Node* tapGroup = findChild(this, Marvok::GUIIDs::NODE_UE_TAPPING_GAME);
+    vq::Node* waveGroup = findChild(this, Marvok::GUIIDs::NODE_UE_FRUIT_WAVE);
     if (tapGroup) tapGroup->setVisible(false);
     if (waveGroup) waveGroup->setVisible(true);
-    vq::Node* start = childOf(waveGroup, Marvok::GUIIDs::NODE_UE_TAPPING_HAND_POS);
-    vq::Node* end = childOf(waveGroup, Marvok::GUIIDs::NODE_UE_FRUIT_WAVE_HAND_POS_END);
-    if (!handNode || !start || !end) {
-        vq::log("screen: UserExperience.csb: no '%s' or no markers '%s'/'%s' in '%s'",
-                Marvok::GUIIDs::NODE_UE_HAND.c_str(),
-                Marvok::GUIIDs::NODE_UE_TAPPING_HAND_POS.c_str(),
-                Marvok::GUIIDs::NODE_UE_FRUIT_WAVE_HAND_POS_END.c_str(),
-                Marvok::GUIIDs::NODE_UE_FRUIT_WAVE.c_str());
-        return;
-    }
+    vq::Node* start = findChild(waveGroup, Marvok::GUIIDs::NODE_UE_TAPPING_HAND_POS);
+    vq::Node* end = findChild(waveGroup, Marvok::GUIIDs::NODE_UE_FRUIT_WAVE_HAND_POS_END);
+    if (!handNode || !start || !end) return;
     const vq::Vec2 from = start->position();
     const vq::Vec2 to = end->position();
     handNode->setPosition(from);

@@ -91,7 +91,9 @@ TEST_F(TappingGameTest, LegDurationIsOneSecondUpToScoreFourThenDrawnFromFasterRa
                 EXPECT_LT(d, c.high);
             }
         }
-        if (c.low != c.high) EXPECT_GT(seen.size(), 10u);  // really drawn, not fixed
+        if (c.low != c.high) {
+            EXPECT_GT(seen.size(), 10u);  // really drawn, not fixed
+        }
     }
 }
 

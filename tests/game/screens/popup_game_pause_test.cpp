@@ -139,4 +139,30 @@ TEST_F(PopupGamePauseTest, AfterNoInTheConfirmationTheButtonsWorkAgain) {
     EXPECT_NE(pause->getQuitPopup(), nullptr);
 }
 
+// A broken package: a pause layout that lost its panel (and with it the sound button).
+TEST_F(PopupGamePauseTest, ALayoutWithoutItsPanelIsNamedOnceAndResumeStillCloses) {
+    writeFile("PopupGamePause.csb",
+              R"({"format": "velquar-layout", "version": 1, "root": {"kind": "node", )"
+              R"("name": "pause", "class": "PopupGamePause", "size": [480, 800], "children": [)"
+              R"({"kind": "button", "name": "btnResume", "size": [200, 100], "position": [240, 400], )"
+              R"("callback": {"type": "Click", "name": "onClick"}}]}})");
+    startGame(kTapping);
+    logLines.clear();
+    countPosts(Events::ON_POPUP_PAUSE_RESUME);
+    scene->showPausePopup();
+    PopupGamePause* pause = screenIn<PopupGamePause>(scene->getPausePopup());
+    ASSERT_NE(pause, nullptr);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find("PopupGamePause.csb"), std::string::npos);
+    EXPECT_NE(logLines[0].find("'mainNode'"), std::string::npos);
+
+    // No panel to shrink: resume reports back at once and the scene closes the popup.
+    tap(pause, "btnResume");
+    EXPECT_EQ(posts[Events::ON_POPUP_PAUSE_RESUME], 1);
+    EXPECT_EQ(scene->getPausePopup(), nullptr);
+    EXPECT_FALSE(Marvok::Config::isPausePopupEneabled);
+    step(2);
+    EXPECT_EQ(logLines.size(), 1u);
+}
+
 }  // namespace
