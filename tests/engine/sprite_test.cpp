@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render_fixtures.h"
 #include "vq/texture.h"
 
@@ -27,6 +29,44 @@ TEST_F(SpriteTest, ContentSizeAndBoundingBoxFollowThePicture) {
     EXPECT_EQ(s->picture(), "b.png");
     EXPECT_EQ(s->contentSize(), Size(64, 48));
     EXPECT_EQ(s->boundingBox(), Rect(36, 52, 128, 96));
+}
+
+// A 40 x 20 picture, anchored at its centre at (100, 100) (the sprite's default anchor).
+TEST_F(SpriteTest, BoundingBoxOfTurnedScaledAndMirroredSprites) {
+    TempDir dir;
+    dir.writePicture("knife.png", 40, 20);
+    const float diagonal = 30 * std::sqrt(2.0f);  // (40 + 20) / 2 across, turned 45 degrees
+    struct Case {
+        const char* what;
+        float rotation, scaleX, scaleY;
+        bool flipX;
+        Rect box;
+    } cases[] = {
+        {"as it is", 0, 1, 1, false, {80, 90, 40, 20}},
+        {"turned 90 clockwise", 90, 1, 1, false, {90, 80, 20, 40}},
+        {"turned -270", -270, 1, 1, false, {90, 80, 20, 40}},
+        {"turned 45", 45, 1, 1, false, {100 - diagonal / 2, 100 - diagonal / 2, diagonal, diagonal}},
+        {"twice as wide", 0, 2, 1, false, {60, 90, 80, 20}},
+        {"mirrored by a negative scale", 0, -1, 1, false, {80, 90, 40, 20}},
+        {"mirrored, doubled and turned 90", 90, -2, 1, false, {90, 60, 20, 80}},
+        {"upside down by scale", 0, 1, -3, false, {80, 70, 40, 60}},
+        {"flipped picture: the box stays", 0, 1, 1, true, {80, 90, 40, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sprite* s = Sprite::create("knife.png");
+        ASSERT_NE(s, nullptr);
+        s->setPosition(100, 100);
+        s->setRotation(c.rotation);
+        s->setScaleX(c.scaleX);
+        s->setScaleY(c.scaleY);
+        s->setFlippedX(c.flipX);
+        const Rect b = s->boundingBox();
+        EXPECT_NEAR(b.minX(), c.box.minX(), 1e-3f);
+        EXPECT_NEAR(b.minY(), c.box.minY(), 1e-3f);
+        EXPECT_NEAR(b.size.width, c.box.size.width, 1e-3f);
+        EXPECT_NEAR(b.size.height, c.box.size.height, 1e-3f);
+    }
 }
 
 TEST_F(SpriteTest, MissingPictureShowsThePlaceholderAndLogsOnce) {
