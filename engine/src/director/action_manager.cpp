@@ -58,14 +58,6 @@ void ActionManager::removeAllFromTarget(Node* target) {
     if (!stepping_) compact();
 }
 
-std::size_t ActionManager::count(const Node* target) const { return target->actionCount_; }
-
-std::size_t ActionManager::size() const {
-    std::size_t n = 0;
-    for (const auto& e : entries_) n += e.action != nullptr;
-    return n;
-}
-
 void ActionManager::compact() {
     if (!dirty_) return;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),

@@ -27,14 +27,12 @@ public:
     // Stops `action` if it runs on `target` (on any node when target is null).
     void remove(Action* action, const Node* target = nullptr);
     void removeAllFromTarget(Node* target);
-    std::size_t count(const Node* target) const;
     bool contains(const Action* action) const;
 
     // Frame step 2.
     void step(float dt, std::uint64_t frame);
 
     void clear();
-    std::size_t size() const;
 
 private:
     struct Entry {

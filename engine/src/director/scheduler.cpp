@@ -195,17 +195,4 @@ void Scheduler::clear() {
     timersDirty_ = false;
 }
 
-std::size_t Scheduler::updateCount() const {
-    std::size_t n = 0;
-    for (const auto& e : updates_) n += !e.removed;
-    for (const auto& e : pendingUpdates_) n += !e.removed;
-    return n;
-}
-
-std::size_t Scheduler::timerCount() const {
-    std::size_t n = 0;
-    for (const Timer* t : timers_) n += !t->removed;
-    return n;
-}
-
 }  // namespace vq::detail

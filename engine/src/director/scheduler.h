@@ -37,8 +37,6 @@ public:
 
     // Drops everything (Director::reset).
     void clear();
-    std::size_t updateCount() const;
-    std::size_t timerCount() const;
 
 private:
     struct UpdateEntry {

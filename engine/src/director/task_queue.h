@@ -33,10 +33,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         queued_.clear();
     }
-    std::size_t size() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return queued_.size();
-    }
 
 private:
     std::mutex mutex_;
