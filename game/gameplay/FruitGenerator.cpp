@@ -1,6 +1,7 @@
 #include "gameplay/FruitGenerator.h"
 
 #include "core/Config.h"
+#include "vq/log.h"
 #include "vq/node.h"
 #include "vq/sprite.h"
 
@@ -12,6 +13,20 @@ void FruitGenerator::initPointers(std::vector<core::FruitContainer>* fruitList,
                                   std::vector<vq::Vec2>* spawnPointList) {
     fruits = fruitList;
     spawnPoints = spawnPointList;
+}
+
+vq::Node* FruitGenerator::childOf(const std::string& name) const {
+    vq::Node* child = layer ? layer->childByName(name) : nullptr;
+    if (!child) {
+        vq::log("gameplay: GamePlayScene.csb: no '%s' in '%s'", name.c_str(),
+                layer ? layer->name().c_str() : "(no layer)");
+    }
+    return child;
+}
+
+vq::Vec2 FruitGenerator::positionOf(const std::string& name) const {
+    vq::Node* child = childOf(name);
+    return child ? child->position() : vq::Vec2{0, 0};
 }
 
 vq::Sprite* FruitGenerator::getFruitSpriteFromIndex(core::FRUIT_TYPE kind) {

@@ -7,6 +7,7 @@
 // the list pointers are set and may use only the layer.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/Types.h"
@@ -42,6 +43,12 @@ protected:
     ~FruitGenerator() = default;
     FruitGenerator(const FruitGenerator&) = delete;
     FruitGenerator& operator=(const FruitGenerator&) = delete;
+
+    // The layer's child `name`, or null with one log line: a gameplay layout without it is a
+    // broken package, and the mode goes on without the node.
+    vq::Node* childOf(const std::string& name) const;
+    // The position of the layer's child `name`; (0, 0) if it is missing (logged by childOf).
+    vq::Vec2 positionOf(const std::string& name) const;
 
     std::vector<core::FruitContainer>* fruits = nullptr;  // the scene's; not owned
     std::vector<vq::Vec2>* spawnPoints = nullptr;          // the scene's; not owned

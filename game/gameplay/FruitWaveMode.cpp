@@ -47,11 +47,10 @@ FruitWaveMode::FruitWaveMode() : wavePattern(std::begin(kWavePattern), std::end(
 
 void FruitWaveMode::initMemberVars() {
     knifeType = LocalDataSaveManager::getInstance()->getSelectedKnife();
-    touchBorder = layer->childByName(Marvok::GUIIDs::NODE_TOUCH_BORDER)->position();
+    touchBorder = positionOf(Marvok::GUIIDs::NODE_TOUCH_BORDER);
     missIcons.clear();
     for (int i = 1; i <= kMissIcons; ++i) {
-        missIcons.push_back(
-            layer->childByName(Marvok::GUIIDs::SPR_MISS_FRUITS + core::Utils::to_string(i)));
+        missIcons.push_back(childOf(Marvok::GUIIDs::SPR_MISS_FRUITS + core::Utils::to_string(i)));
     }
     knife = getKnifeSpriteFromType(knifeType);
     layer->addChild(knife, 2);
@@ -64,12 +63,8 @@ void FruitWaveMode::initMemberVars() {
 
 void FruitWaveMode::initSpawnPoints() {
     for (int i = 1; i <= kLeftSpawnPoints + kRightSpawnPoints; ++i) {
-        spawnPoints->push_back(
-            layer->childByName(Marvok::GUIIDs::NODE_SPAWN + core::Utils::to_string(i))->position());
+        spawnPoints->push_back(positionOf(Marvok::GUIIDs::NODE_SPAWN + core::Utils::to_string(i)));
     }
-    // A pair is the most the pattern keeps in the air; a lost fruit after game over stays in
-    // the list, so leave room for a few more and never grow during play.
-    fruits->reserve(16);
 }
 
 void FruitWaveMode::spawnFruits() {

@@ -34,16 +34,19 @@ const std::string& piecePictureFor(int kind) {
     }
 }
 
-// Splashes alive at once: one per cut for about four seconds.
+// Room reserved once, so that the lists never grow during play. Splashes alive at once: one per
+// cut for about four seconds. Fruits: three tapping records, or at most a wave's pair in the air
+// (they stay in the list after game over, when no new wave comes).
 constexpr std::size_t kSplashReserve = 32;
 constexpr std::size_t kFruitReserve = 16;
+constexpr std::size_t kSpawnPointReserve = 8;
 
 }  // namespace
 
 GamePlayScene::GamePlayScene() {
     fruits.reserve(kFruitReserve);
     splashSprites.reserve(kSplashReserve);
-    spawnPoints.reserve(8);
+    spawnPoints.reserve(kSpawnPointReserve);
 }
 
 GamePlayScene::~GamePlayScene() = default;
@@ -116,14 +119,24 @@ void GamePlayScene::initMemberVars() {
     Marvok::Config::isPausePopupEneabled = false;
     LocalDataSaveManager::getInstance()->resetVars();
     initListeners(this);
-    tappingLayer = childByName(Marvok::GUIIDs::NODE_TAPPING_GAME);
-    waveLayer = childByName(Marvok::GUIIDs::NODE_FRUIT_WAVE);
+    tappingLayer = findLayer(Marvok::GUIIDs::NODE_TAPPING_GAME);
+    waveLayer = findLayer(Marvok::GUIIDs::NODE_FRUIT_WAVE);
     if (isTappingGame()) {
         waveLayer->setVisible(false);
     } else {
         tappingLayer->setVisible(false);
     }
-    scoreLabel = dynamic_cast<vq::Label*>(childByName(Marvok::GUIIDs::TXT_SCORE));
+    scoreLabel = findChild<vq::Label>(this, Marvok::GUIIDs::TXT_SCORE);
+}
+
+vq::Node* GamePlayScene::findLayer(const std::string& name) {
+    if (vq::Node* layer = findChild(this, name)) return layer;
+    // Logged by findChild. An empty layer at the origin stands in, so the mode runs (on
+    // fall-back positions) instead of the game crashing on a broken package.
+    vq::Node* standIn = vq::Node::create();
+    standIn->setName(name);
+    addChild(standIn);
+    return standIn;
 }
 
 void GamePlayScene::initTouchHandlers() {

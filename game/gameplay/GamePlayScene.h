@@ -127,6 +127,8 @@ private:
     bool isTappingGame() const;
     // Touches are ignored while the pause or game over popup is open or the tapping knife flies.
     bool isTouchBlocked() const;
+    // The direct child layer `name`, or an empty stand-in if the layout lacks it.
+    vq::Node* findLayer(const std::string& name);
     // Removes a popup container with clean-up and clears the pointer.
     void closePopup(vq::Scene*& popup);
 

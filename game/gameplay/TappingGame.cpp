@@ -44,12 +44,12 @@ float spinFor(core::KnifeType type) {
 
 void TappingGame::initMemberVars() {
     initilizeKnife();
-    spawnEnd = layer->childByName(Marvok::GUIIDs::NODE_SPAWN_END)->position();
+    spawnEnd = positionOf(Marvok::GUIIDs::NODE_SPAWN_END);
 }
 
 void TappingGame::initilizeKnife() {
     knifeType = LocalDataSaveManager::getInstance()->getSelectedKnife();
-    knifeRestPosition = layer->childByName(Marvok::GUIIDs::NODE_KNIFE_SELCT)->position();
+    knifeRestPosition = positionOf(Marvok::GUIIDs::NODE_KNIFE_SELCT);
     knife = getKnifeSpriteFromType(knifeType);
     knife->setPosition(knifeRestPosition);
     layer->addChild(knife, 2);
@@ -64,7 +64,7 @@ void TappingGame::initilizeKnife() {
 void TappingGame::updateKnifeTrailColor() { trail->setColor(trailColorFor(knifeType)); }
 
 void TappingGame::initSpawnPoints() {
-    const vq::Vec2 base = layer->childByName(Marvok::GUIIDs::NODE_SPAWN_POINT)->position();
+    const vq::Vec2 base = positionOf(Marvok::GUIIDs::NODE_SPAWN_POINT);
     for (int i = 0; i < kRowCount; ++i) spawnPoints->push_back({base.x, base.y + kRowSpacing * i});
 }
 

@@ -289,4 +289,38 @@ TEST_F(GamePlaySceneTest, ARewardedNoticeWithoutAGameOverStillRestartsTheFruits)
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
 }
 
+// A broken package: a gameplay layout with nothing but the score. Each missing node is named
+// once, the modes run on fall-back positions and nothing crashes.
+TEST_F(GamePlaySceneTest, ALayoutWithoutTheModesNodesNamesEachOnceAndStillPlays) {
+    writeFile("GamePlayScene.csb",
+              R"({"format": "velquar-layout", "version": 1, "root": {"kind": "node", )"
+              R"("name": "game", "class": "GamePlayScene", "size": [480, 800], "children": [)"
+              R"({"kind": "label", "name": "txtScore", "text": "0", "position": [240, 750]}]}})");
+    for (int type : {kTapping, kWave}) {
+        SCOPED_TRACE(type);
+        logLines.clear();
+        ASSERT_NE(start(type), nullptr);
+        std::vector<std::string> missing = {"nodeTappingGame", "nodeFruitWave"};
+        if (type == kTapping) {
+            missing.insert(missing.end(), {"nodeKnifePos", "spawnEnd", "spawnPoinStart"});
+        } else {
+            missing.insert(missing.end(), {"nodeTouchBorder", "missFruit1", "missFruit3",
+                                           "spawnPoint1", "spawnPoint8"});
+        }
+        for (const std::string& node : missing) {
+            EXPECT_EQ(countLog("GamePlayScene.csb: no '" + node + "'") +
+                          countLog("GamePlayScene.csb: '" + node + "'"),
+                      1)
+                << node;
+        }
+        ASSERT_NE(scene->getTappingLayer(), nullptr);
+        ASSERT_NE(scene->getWaveLayer(), nullptr);
+        EXPECT_FALSE(scene->getFruits().empty());
+        tap({240, 300});
+        step(3 * kFlightFrames);
+        vq::Director::instance().reset();
+        vq::autorelease_pool::drain();
+    }
+}
+
 }  // namespace
