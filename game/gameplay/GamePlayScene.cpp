@@ -388,8 +388,12 @@ void GamePlayScene::removePausePopup() {
 
 void GamePlayScene::showGameOverPopup() {
     LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
-    data->updateTotalFruitSmashCount(data->getCurrentGameScore());
-    data->updateHighscore(data->getCurrentGameScore());
+    const int score = data->getCurrentGameScore();
+    // A rewarded continue keeps the score, so a later game over of the same game adds only the
+    // fruits cut since the last one: the running total counts every fruit once.
+    data->updateTotalFruitSmashCount(score - scoreInTotal);
+    scoreInTotal = score;
+    data->updateHighscore(score);
     GamePlayServices::getInstance()->submitFruitSmashScore();
     gameOverPopup = GameOver::createScene();
     if (gameOverPopup) addChild(gameOverPopup, kPopupZ);

@@ -147,6 +147,7 @@ private:
     vq::Scene* gameOverPopup = nullptr;
     vq::Scene* userExperience = nullptr;
     vq::Scene* highscorePopup = nullptr;
+    int scoreInTotal = 0;  // the part of this game's score already added to the stored total
 };
 
 using GamePlaySceneReader = core::ScreenReader<GamePlayScene>;

@@ -245,9 +245,15 @@ TEST_F(GamePlaySceneTest, RewardedContinueInTheTappingGameReplacesTheFruitAndKee
     step(5);
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
 
-    // Play goes on, and the next miss opens a new popup.
+    // Play goes on, and the next miss opens a new popup. The total takes only the fruits cut
+    // since the first game over: every fruit is counted once.
+    EXPECT_EQ(data().getTotalFruitSmashCount(), 2);
+    data().updateCurrGameScore(1);
     missInTappingGame();
-    EXPECT_EQ(submissions.size(), 2u);
+    ASSERT_EQ(submissions.size(), 2u);
+    EXPECT_EQ(data().getTotalFruitSmashCount(), 3);
+    EXPECT_EQ(submissions[1].second, 3);
+    EXPECT_EQ(data().getHighscore(), 3);
 }
 
 TEST_F(GamePlaySceneTest, RewardedContinueInTheFruitWaveClearsThePlayfieldAndRestartsThePattern) {
