@@ -12,7 +12,8 @@ public:
     // Surface attributes: 8 bits each for red, green, blue and alpha, depth 24, stencil 8.
     void initSurfaceAttributes() override;
     // View, 480 x 800 show-all, no frame statistics, 60 frames a second, game services, "res"
-    // on the search path, then the entry scene as the first scene. Always true.
+    // on the search path, then the entry scene as the first scene. True, unless there is no view
+    // and the platform cannot make one (logged): then the game cannot start at all.
     bool didFinishLaunching() override;
     // Stops the frame loop and nothing else: the game in progress is frozen where it stands.
     void didEnterBackground() override;

@@ -103,7 +103,7 @@ public:
     void onVideoAdSeen(vq::EventCustom* event);
     void cbOnShowHighscore(vq::EventCustom* event);
 
-    // --- Read-only views for tools and tests ---
+    // --- Views for tools (velquar-sim) and tests ---
     TappingGame& getTappingGame() { return tappingGame; }
     FruitWaveMode& getFruitWave() { return fruitWave; }
     std::vector<core::FruitContainer>& getFruits() { return fruits; }

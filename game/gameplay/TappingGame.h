@@ -58,7 +58,7 @@ public:
     // Set by the scene's collision pass when the knife cuts; read and cleared by resetKnife.
     bool fruitHit = false;
 
-    // Read-only views for the scene's HUD code, tools and tests.
+    // Read-only views for tools and tests.
     vq::Sprite* getKnife() const { return knife; }
     vq::MotionStreak* getTrail() const { return trail; }
     core::KnifeType getKnifeType() const { return knifeType; }

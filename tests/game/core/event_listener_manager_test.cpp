@@ -88,12 +88,18 @@ TEST_F(EventListenerManagerTest, HearsOnlyWhileOnStageAndNothingAfterItIsGone) {
     core::EventUtils::dispatchEvent("EV_FIRST");
     EXPECT_EQ(node->got.size(), 1u);
 
-    // Removed with clean-up and destroyed: a later post must reach nothing (no dangling call).
+    // Removed with clean-up and destroyed: its two listeners are gone from the dispatcher, and a
+    // later post reaches only a subscriber still on stage (no dangling call).
+    vq::EventDispatcher& dispatcher = vq::Director::instance().eventDispatcher();
+    const std::size_t before = dispatcher.listenerCount();
     node->removeFromParent(true);
     keep.reset();
     vq::autorelease_pool::drain();
+    EXPECT_EQ(dispatcher.listenerCount(), before - 2);
+    TwoEventNode* other = addSubscriber();
     core::EventUtils::dispatchEvent("EV_FIRST");
     core::EventUtils::dispatchEvent("EV_SECOND");
+    EXPECT_EQ(other->got, (std::vector<std::string>{"first:EV_FIRST", "second:EV_SECOND"}));
 }
 
 TEST_F(EventListenerManagerTest, NameWithoutHandlerGetsNoListenerAndIsLogged) {
