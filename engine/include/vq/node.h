@@ -178,7 +178,6 @@ private:
     std::uint8_t opacity_ = 255;
     Color3B color_;
     int z_ = 0;
-    unsigned orderOfArrival_ = 0;
     bool running_ = false;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;

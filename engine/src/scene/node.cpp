@@ -17,7 +17,6 @@ namespace vq {
 
 namespace {
 
-unsigned nextOrderOfArrival = 0;
 Node::StageHook stageHook = nullptr;
 
 // Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
@@ -84,7 +83,6 @@ void Node::addChild(Node* child, int z) {
     child->retain();
     child->parent_ = this;
     child->z_ = z;
-    child->orderOfArrival_ = nextOrderOfArrival++;
     insertChild(child);
     if (running_ && !child->running_) child->enterTree();
 }
@@ -124,8 +122,7 @@ void Node::setZOrder(int z) {
     if (!parent_) return;
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-    orderOfArrival_ = nextOrderOfArrival++;  // last among its new equals
-    parent_->insertChild(this);
+    parent_->insertChild(this);  // last among its new equals
 }
 
 Scene* Node::scene() const {
