@@ -26,7 +26,7 @@ TEST_F(EntrySceneTest, StartUpShowsTheMenuAtTheFirstFrameWithoutInputOrFade) {
     MainMenu* menu = runningMenu();
     ASSERT_NE(menu, nullptr);
     // ...and the splash screen went, once, before the menu took over.
-    EXPECT_EQ(hostCallsOf("removeSplashScreen"), 1);
+    EXPECT_EQ(countHostCalls("removeSplashScreen"), 1);
     const auto splash = std::find(journal.begin(), journal.end(), "host removeSplashScreen");
     const auto shown = std::find(journal.begin(), journal.end(), "scene MainMenu");
     EXPECT_LT(splash, shown);
@@ -48,7 +48,7 @@ TEST_F(EntrySceneTest, SoundsArePreloadedSoTheMenusFirstClickIsHeard) {
     step();
     MainMenu* menu = runningMenu();
     ASSERT_NE(menu, nullptr);
-    click(menu, "btnLeaderoard");
+    tap(menu, "btnLeaderoard");
     EXPECT_EQ(clicks(), 1);
 }
 
@@ -78,7 +78,7 @@ TEST_F(EntrySceneTest, MissingHostStillMovesOnToTheMenu) {
     launch();
     step();
     EXPECT_GE(host->classLookups(VQ_HOST_CLASS_ACTIVITY), 1);  // the splash call was attempted
-    EXPECT_EQ(hostCallsOf("removeSplashScreen"), 0);
+    EXPECT_EQ(countHostCalls("removeSplashScreen"), 0);
     EXPECT_NE(runningMenu(), nullptr);
 }
 

@@ -135,9 +135,7 @@ TEST_F(GameOverTest, QuitOpensTheHighscorePopupOnAMetOrBeatenHighscoreElseFadesT
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A store of its own for each case.
-        vq::SettingsStore::instance().open(dir + "/case" + std::to_string(n++) + ".vqs");
-        data().init();
+        freshStore(n++);
         if (c.stored >= 0) vq::SettingsStore::instance().setInteger("KEY_HIGHEST_SCORE", c.stored);
         countPosts(Events::ON_SHOW_HIGHSCORE);
         GameOver* over = endGame(kTapping, c.score);

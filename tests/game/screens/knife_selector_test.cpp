@@ -40,7 +40,7 @@ protected:
         return label && label->isVisible();
     }
     void press(const std::string& button, int frames = kSlideFrames) {
-        click(selector, button);
+        tap(selector, button);
         step(frames);
     }
     int stored() { return static_cast<int>(data().getSelectedKnife()); }
@@ -112,7 +112,7 @@ TEST_F(KnifeSelectorTest, FiveNextsComeBackToTheNormalKnifeSlidingTowardsTheNext
 TEST_F(KnifeSelectorTest, OnePreviousFromTheNormalKnifeShowsKindFour) {
     ASSERT_NE(open(), nullptr);
     const vq::Vec2 centre = posOf("nodeKnifePos"), next = posOf("btnNext"), prev = posOf("btnPrev");
-    click(selector, "btnPrev");
+    tap(selector, "btnPrev");
     // It comes in from the next button's side, growing.
     EXPECT_EQ(knife(4)->position(), next);
     EXPECT_TRUE(knife(4)->isVisible());
@@ -136,9 +136,9 @@ TEST_F(KnifeSelectorTest, OnePreviousFromTheNormalKnifeShowsKindFour) {
 
 TEST_F(KnifeSelectorTest, PressesDuringASlideStartTheirOwnAtOnce) {
     ASSERT_NE(open(), nullptr);
-    click(selector, "btnNext");
+    tap(selector, "btnNext");
     step(3);
-    click(selector, "btnNext");
+    tap(selector, "btnNext");
     EXPECT_EQ(selector->currentKnifeIndex(), 2);
     step(kSlideFrames);
     expectShown(2);
@@ -148,7 +148,7 @@ TEST_F(KnifeSelectorTest, PressesDuringASlideStartTheirOwnAtOnce) {
 TEST_F(KnifeSelectorTest, NormalKnifeIsChosenAtOnceAndTheGameStartsOneSecondLater) {
     ASSERT_NE(open(3), nullptr);
     Marvok::Config::gameType = 1;
-    click(selector, "btnSelect");
+    tap(selector, "btnSelect");
     EXPECT_EQ(clicks(), 1);
     EXPECT_EQ(stored(), 0);
     EXPECT_FALSE(selector->inputEnabled());
@@ -180,16 +180,16 @@ TEST_F(KnifeSelectorTest, PaidKnifeAsksForAVideoEveryTimeAndStaysBrowsing) {
     ASSERT_NE(open(0), nullptr);
     press("btnNext");
     for (int ask = 1; ask <= 3; ++ask) {
-        click(selector, "btnSelect");
-        EXPECT_EQ(hostCallsOf("showRewardedVideo"), ask);
+        tap(selector, "btnSelect");
+        EXPECT_EQ(countHostCalls("showRewardedVideo"), ask);
         EXPECT_EQ(stored(), 0);
         EXPECT_TRUE(selector->inputEnabled());
     }
     // Still fully usable while the host shows the video.
     press("btnNext");
     expectShown(2);
-    click(selector, "btnSelect");
-    EXPECT_EQ(hostCallsOf("showRewardedVideo"), 4);
+    tap(selector, "btnSelect");
+    EXPECT_EQ(countHostCalls("showRewardedVideo"), 4);
     step(2 * kChoiceFrames);
     EXPECT_TRUE(fades.empty());
 
@@ -199,8 +199,8 @@ TEST_F(KnifeSelectorTest, PaidKnifeAsksForAVideoEveryTimeAndStaysBrowsing) {
     ASSERT_NE(open(2), nullptr);
     press("btnNext");
     press("btnNext");
-    click(selector, "btnSelect");
-    EXPECT_EQ(hostCallsOf("showRewardedVideo"), 5);
+    tap(selector, "btnSelect");
+    EXPECT_EQ(countHostCalls("showRewardedVideo"), 5);
     EXPECT_TRUE(selector->inputEnabled());
 }
 
@@ -213,7 +213,7 @@ TEST_F(KnifeSelectorTest, VideoAnswerNullChangesNothingTrueStoresTheKnifeShownTh
         SCOPED_TRACE(c.watched ? "watched" : "not watched");
         ASSERT_NE(open(2), nullptr);
         press("btnNext");
-        click(selector, "btnSelect");  // video asked for knife 1...
+        tap(selector, "btnSelect");  // video asked for knife 1...
         press("btnNext");
         press("btnNext");              // ...the player browsed on to knife 3 meanwhile
         fades.clear();
@@ -232,14 +232,14 @@ TEST_F(KnifeSelectorTest, VideoAnswerNullChangesNothingTrueStoresTheKnifeShownTh
 TEST_F(KnifeSelectorTest, AfterTheChoiceEveryButtonAndASecondRewardAreIgnored) {
     ASSERT_NE(open(), nullptr);
     press("btnNext");
-    click(selector, "btnSelect");
+    tap(selector, "btnSelect");
     OnRewaredAdFinished(true);
     ASSERT_FALSE(selector->inputEnabled());
     plays.clear();
     hostCalls.clear();
 
     for (const char* button : {"btnNext", "btnPrev", "btnSelect", "btnClose"}) {
-        click(selector, button);
+        tap(selector, button);
     }
     EXPECT_EQ(clicks(), 0);
     EXPECT_TRUE(hostCalls.empty());
@@ -261,7 +261,7 @@ TEST_F(KnifeSelectorTest, WithoutAHostTheVideoRequestIsANoOpAndBrowsingGoesOn) {
     ASSERT_NE(open(0), nullptr);
     press("btnPrev");
     const int before = host->classLookups(VQ_HOST_CLASS_ACTIVITY);
-    click(selector, "btnSelect");
+    tap(selector, "btnSelect");
     EXPECT_EQ(host->classLookups(VQ_HOST_CLASS_ACTIVITY), before + 1);  // asked, nobody there
     EXPECT_TRUE(hostCalls.empty());
     EXPECT_TRUE(selector->inputEnabled());
@@ -275,7 +275,7 @@ TEST_F(KnifeSelectorTest, CloseTellsTheMenuAndStoresNothing) {
     ASSERT_NE(open(4), nullptr);
     press("btnNext");
     press("btnNext");
-    click(selector, "btnClose");
+    tap(selector, "btnClose");
     EXPECT_EQ(clicks(), 3);
     EXPECT_EQ(menu->knifeSelector(), nullptr);
     EXPECT_EQ(stored(), 4);

@@ -34,7 +34,7 @@ TEST_F(MainMenuTest, PlayButtonsSetTheGameTypeAndOpenTheSelectorAboveTheMenu) {
         Marvok::Config::gameType = 1 - c.gameType;
         MainMenu* menu = runMenu();
         ASSERT_NE(menu, nullptr);
-        click(menu, c.button);
+        tap(menu, c.button);
         EXPECT_EQ(clicks(), 1);
         EXPECT_EQ(Marvok::Config::gameType, c.gameType);
         ASSERT_NE(menu->knifeSelector(), nullptr);
@@ -54,7 +54,7 @@ TEST_F(MainMenuTest, ClosingTheSelectorOpensTheMenuAgainAndKeepsTheLastGameType)
     EXPECT_EQ(std::count(menu->children().begin(), menu->children().end(), overlay), 0);
     EXPECT_EQ(Marvok::Config::gameType, 0);
 
-    click(menu, "btnPlayWave");
+    tap(menu, "btnPlayWave");
     EXPECT_EQ(clicks(), 1);  // the buttons answer again
     EXPECT_EQ(Marvok::Config::gameType, 1);
     ASSERT_NE(menu->knifeSelector(), nullptr);
@@ -76,7 +76,7 @@ TEST_F(MainMenuTest, EveryMenuButtonIsSilentAndDeadWhileTheSelectorIsOpen) {
     const bool soundOn = data().isGameSoundOn();
 
     for (const char* button : {"btnPlayTap", "btnPlayWave", "btnSound", "btnLeaderoard"}) {
-        click(menu, button);
+        tap(menu, button);
     }
     playgames::GameServices::waitIdle();
     step();
@@ -97,7 +97,7 @@ TEST_F(MainMenuTest, SoundButtonSwapsThePictureAndStoresTheSettingOnIsSilentOffC
     EXPECT_EQ(soundPicture(menu), "soundOnSpr.png");
 
     // Switching off: the click is played under the old setting.
-    click(menu, "btnSound");
+    tap(menu, "btnSound");
     EXPECT_EQ(clicks(), 1);
     EXPECT_FALSE(data().isGameSoundOn());
     EXPECT_FALSE(data().isLocalSoundOn());
@@ -105,7 +105,7 @@ TEST_F(MainMenuTest, SoundButtonSwapsThePictureAndStoresTheSettingOnIsSilentOffC
 
     // Switching on: silent.
     plays.clear();
-    click(menu, "btnSound");
+    tap(menu, "btnSound");
     EXPECT_EQ(clicks(), 0);
     EXPECT_TRUE(data().isGameSoundOn());
     EXPECT_EQ(soundPicture(menu), "soundOnSpr.png");
@@ -125,7 +125,7 @@ TEST_F(MainMenuTest, LeaderboardButtonOpensTheGameServicesLeaderboards) {
     GamePlayServices::getInstance()->initilize();
     MainMenu* menu = runMenu();
     ASSERT_NE(menu, nullptr);
-    click(menu, "btnLeaderoard");
+    tap(menu, "btnLeaderoard");
     EXPECT_EQ(clicks(), 1);
     playgames::GameServices::waitIdle();
     step();

@@ -10,17 +10,6 @@ namespace {
 
 class PopupGamePauseTest : public screentest::PopupFixture {
 protected:
-    // A tapping game with the pause popup opened through its button, scaled in.
-    PopupGamePause* openPause() {
-        startGame(kTapping);
-        tap(scene, "btnPause");
-        PopupGamePause* pause = screenIn<PopupGamePause>(scene->getPausePopup());
-        EXPECT_NE(pause, nullptr);
-        step(12);
-        plays.clear();
-        return pause;
-    }
-
     std::string soundIcon(PopupGamePause* pause) {
         return pictureOf(find(pause, "mainNode/btnSound/sprSound"));
     }

@@ -18,8 +18,7 @@ protected:
     // A game of `score` over a stored highscore of `stored` (-1: fresh installation), ended and
     // quit the way the player does it; returns the highscore popup, or null if none opened.
     PopupHighscore* quitGame(int stored, int score, int n = 0) {
-        vq::SettingsStore::instance().open(dir + "/case" + std::to_string(n) + ".vqs");
-        data().init();
+        freshStore(n);
         if (stored >= 0) vq::SettingsStore::instance().setInteger("KEY_HIGHEST_SCORE", stored);
         startGame(kTapping);
         data().updateCurrGameScore(score);

@@ -13,11 +13,8 @@ class PopupQuitGameTest : public screentest::PopupFixture {
 protected:
     // A tapping game, paused, with the confirmation opened through the quit button, scaled in.
     PopupQuitGame* openQuit() {
-        startGame(kTapping);
-        tap(scene, "btnPause");
-        pause = screenIn<PopupGamePause>(scene->getPausePopup());
+        pause = openPause();
         if (!pause) return nullptr;
-        step(12);
         tap(pause, "mainNode/btnQuit");
         PopupQuitGame* quit = screenIn<PopupQuitGame>(pause->getQuitPopup());
         EXPECT_NE(quit, nullptr);
