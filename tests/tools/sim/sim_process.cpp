@@ -137,19 +137,6 @@ Output run(const std::vector<std::string>& args, const std::string& script) {
     return result;
 }
 
-std::vector<Json> Reply::eventsOf(const std::string& kind) const {
-    std::vector<Json> found;
-    for (const Json& e : events)
-        if (e.value("event", "") == kind) found.push_back(e);
-    return found;
-}
-
-bool Reply::has(const std::string& kind, const std::string& field, const Json& value) const {
-    for (const Json& e : events)
-        if (e.value("event", "") == kind && e.contains(field) && e[field] == value) return true;
-    return false;
-}
-
 Session::Session(const std::vector<std::string>& args) {
     char pattern[] = "/tmp/velquar-sim-stderr-XXXXXX";
     const int fd = mkstemp(pattern);
@@ -216,7 +203,6 @@ int Session::finish() {
     return exitCode_;
 }
 
-Json Session::state() { return send("state").answer["state"]; }
 Json Session::tree() { return send("tree").answer["tree"]; }
 
 std::vector<Json> nodesNamed(const Json& tree, const std::string& name) {

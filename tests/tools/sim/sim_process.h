@@ -41,9 +41,6 @@ Output run(const std::vector<std::string>& args, const std::string& script);
 struct Reply {
     std::vector<Json> events;
     Json answer;
-    // The events of one kind, in order.
-    std::vector<Json> eventsOf(const std::string& kind) const;
-    bool has(const std::string& kind, const std::string& field, const Json& value) const;
 };
 
 class Session {
@@ -63,8 +60,7 @@ public:
     const std::vector<Json>& trailing() const { return trailing_; }
     const std::string& err() const { return err_; }
 
-    // Shorthands over send().
-    Json state();
+    // The "tree" answer's tree.
     Json tree();
 
 private:
