@@ -53,7 +53,6 @@ protected:
     float duration_ = 0;
     double elapsed_ = 0;
     float overshoot_ = 0;
-    bool started_ = false;
     bool finished_ = false;  // reached its end value in a step
 };
 

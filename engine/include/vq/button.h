@@ -44,7 +44,6 @@ public:
 
 private:
     bool hit(Vec2 worldPoint) const;
-    std::string normal_, pressedPicture_;
     RefPtr<Texture> pressedTexture_;
     bool enabled_ = true, pressed_ = false;
     ClickCallback onClick_;

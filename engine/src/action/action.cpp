@@ -15,7 +15,6 @@ void FiniteTimeAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     elapsed_ = 0;
     overshoot_ = 0;
-    started_ = true;
     finished_ = false;
 }
 

@@ -11,8 +11,6 @@ Button* Button::create(const std::string& picture, const std::string& pressedPic
 
 bool Button::init(const std::string& picture, const std::string& pressedPicture) {
     if (!Sprite::init(picture)) return false;
-    normal_ = picture;
-    pressedPicture_ = pressedPicture;
     if (!pressedPicture.empty()) pressedTexture_ = TextureCache::instance().add(pressedPicture);
     return true;
 }
