@@ -281,6 +281,23 @@ TEST_F(StoreTest, DamagedMainFileWithoutAGoodCopyStartsEmptyOnce) {
     }
 }
 
+// The main file gone and only a damaged backup left (a crash after the backup was cut short, or
+// a hand-edited folder): reported once, then the folder is clean.
+TEST_F(StoreTest, OnlyADamagedBackupLeftStartsEmptyOnce) {
+    writeAll(path + ".bak", "velquar-settings 1\nint KEY_A 1\ncrc32 0000");
+    lines.clear();
+    store.reload();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("store: " + path + ".bak: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("starting empty"), std::string::npos) << lines[0];
+    expectEmpty();
+    EXPECT_FALSE(fileExists(path + ".bak"));
+    EXPECT_TRUE(fileExists(path + ".bak.bad"));
+    lines.clear();
+    store.reload();
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(StoreTest, CrashBetweenTheTwoWrites) {
     // The backup is written first: a crash before the main file's rename leaves the main file one
     // set behind. It is whole, so it is used as it is.

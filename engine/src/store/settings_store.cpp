@@ -175,16 +175,23 @@ void SettingsStore::load() {
     if (main == detail::ReadResult::Ok && detail::parseSettings(text, values_, problem)) return;
 
     // The main file is missing or unusable: look at the backup.
+    const std::string backupPath = path_ + ".bak";
     std::string backupText, backupProblem;
-    const bool backupGood =
-        detail::readFile(path_ + ".bak", backupText, backupProblem) == detail::ReadResult::Ok &&
-        detail::parseSettings(backupText, values_, backupProblem);
+    const detail::ReadResult backup = detail::readFile(backupPath, backupText, backupProblem);
+    const bool backupGood = backup == detail::ReadResult::Ok &&
+                            detail::parseSettings(backupText, values_, backupProblem);
     if (main == detail::ReadResult::Missing) {
-        if (!backupGood) {
-            values_.clear();  // a fresh installation (or only a broken backup): nothing to report
+        if (backupGood) {
+            problem = "missing";
+        } else {
+            values_.clear();
+            if (backup == detail::ReadResult::Missing) return;  // a fresh installation
+            // Only a damaged backup is left: say so once, and move it out of the way.
+            log("store: %s: %s, starting empty", backupPath.c_str(), backupProblem.c_str());
+            if (backup == detail::ReadResult::Ok)
+                std::rename(backupPath.c_str(), (backupPath + ".bad").c_str());
             return;
         }
-        problem = "missing";
     }
     if (backupGood) {
         log("store: %s: %s, using the last good copy", path_.c_str(), problem.c_str());
@@ -193,8 +200,10 @@ void SettingsStore::load() {
     }
     values_.clear();
     log("store: %s: %s, starting empty", path_.c_str(), problem.c_str());
-    // Keep the damaged file for inspection and out of the way of the next start.
+    // Keep the damaged files for inspection and out of the way of the next start.
     if (main == detail::ReadResult::Ok) std::rename(path_.c_str(), (path_ + ".bad").c_str());
+    if (backup == detail::ReadResult::Ok)
+        std::rename(backupPath.c_str(), (backupPath + ".bad").c_str());
 }
 
 }  // namespace vq
