@@ -90,7 +90,9 @@ void HostUi::showRewardedVideo() {
 }
 
 void HostUi::showMessage(const std::string& text) {
-    vq::log("host: message: %s", text.c_str());
+    std::string line = text;  // one log line per message
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    vq::log("host: message: %s", line.c_str());
     messages_.push_back(Message{text, frame_ + messageFrames_});
     while (messages_.size() > kMaxMessages) messages_.pop_front();
     refresh();
@@ -98,7 +100,9 @@ void HostUi::showMessage(const std::string& text) {
 
 void HostUi::share(const std::string& text) {
     const bool copied = services_.copyToClipboard && services_.copyToClipboard(text);
-    vq::log("host: share: %s%s", copied ? "copied to the clipboard: " : "could not copy to the clipboard: ", text.c_str());
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    vq::log("host: share: %s%s", copied ? "copied to the clipboard: " : "could not copy to the clipboard: ", line.c_str());
     showMessage((copied ? "Copied to the clipboard:\n" : "Could not copy to the clipboard:\n") + text);
 }
 

@@ -2,8 +2,9 @@
 
 #include <dlfcn.h>
 #include <jni.h>
-
 #include <sys/stat.h>
+
+#include <clocale>
 
 #include "app/AppEntry.h"
 #include "host_ui.h"
@@ -100,6 +101,9 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
         })) {
         return false;
     }
+    // The JVM set the process's C locale from the environment; numbers in logs and files keep the
+    // decimal point whatever the user's language.
+    std::setlocale(LC_NUMERIC, "C");
     JNIEnv* env = vq::jni::getEnv();
     if (!env) {
         vq::log("desktop: no JNI environment for the main thread");

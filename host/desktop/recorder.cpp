@@ -1,8 +1,6 @@
 #include "recorder.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 namespace desktop {
 
@@ -12,15 +10,13 @@ SessionRecorder::SessionRecorder(std::ostream& out, std::uint32_t seed) : out_(o
     out_.flush();
 }
 
+// std::to_chars: the shortest text that reads back as the same float, whatever the C locale says
+// about decimal points (a JVM in the process sets the locale from the environment).
 std::string SessionRecorder::number(float value) {
     if (value == 0) return "0";  // also turns -0 into 0
     char text[64];
-    for (int decimals = 0; decimals <= 9; ++decimals) {
-        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) return text;
-    }
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, r.ptr);
 }
 
 void SessionRecorder::line(std::uint64_t frame, const std::string& text) {

@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -10,13 +11,16 @@ namespace desktop {
 
 namespace {
 
+// std::from_chars reads "240.5" whatever the C locale says about decimal points.
 bool readFloat(std::istringstream& in, float& out) {
     std::string word;
     if (!(in >> word)) return false;
-    char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-    out = static_cast<float>(v);
+    const char* begin = word.c_str();
+    if (*begin == '+') ++begin;
+    float v = 0;
+    const auto r = std::from_chars(begin, word.c_str() + word.size(), v);
+    if (r.ec != std::errc() || r.ptr != word.c_str() + word.size() || !std::isfinite(v)) return false;
+    out = v;
     return true;
 }
 

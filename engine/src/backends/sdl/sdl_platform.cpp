@@ -107,6 +107,18 @@ bool SdlPlatform::Impl::initVideo() {
         return false;
     }
     ownsVideo = true;
+    // Without a display SDL falls back to drivers that show nothing; a window nobody can see is
+    // no window. Asked for by name (SDL_VIDEODRIVER) they are fine.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                                      SDL_strcmp(driver, "evdev") == 0);
+    if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        log("desktop: no display (SDL found only the '%s' video driver; is DISPLAY or WAYLAND_DISPLAY set?)", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        ownsVideo = false;
+        return false;
+    }
     return true;
 }
 
@@ -281,7 +293,11 @@ void SdlPlatform::Impl::handleWindowEvent(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
-        if (view && ww > 0 && wh > 0) view->setFrameSize(Size(float(ww), float(wh)));
+        if (view && ww > 0 && wh > 0) {
+            const Size frame = view->frameSize();
+            if (frame.width != float(ww) || frame.height != float(wh)) log("desktop: window resized to %dx%d", ww, wh);
+            view->setFrameSize(Size(float(ww), float(wh)));
+        }
         redrawIfStopped();
         break;
     }
