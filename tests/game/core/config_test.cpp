@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "core/Config.h"
 #include "core/Events.h"
@@ -41,13 +42,6 @@ TEST(ConfigTest, SplashPictureForEveryKindAndOutOfRangeFallsBackToPineapple) {
     }
 }
 
-TEST(ConfigTest, LookupsReturnCopiesTheCallerMayChange) {
-    std::string picture = Marvok::Config::getSpriteFromType(core::KNIFE_CURVE);
-    picture += "-changed";
-    EXPECT_EQ(Marvok::Config::SPR_KNIFE_CURVE, "curveKnife.png");
-    EXPECT_EQ(Marvok::Config::getSpriteFromType(core::KNIFE_CURVE), "curveKnife.png");
-}
-
 // Kinds are stored and drawn as plain integers: the values are part of the data.
 static_assert(core::PINEAPPLE == 0 && core::ORANGE == 1 && core::POMEGRANATE == 2 &&
               core::WATERMELON == 3 && core::GUAVA == 4);
@@ -57,6 +51,11 @@ static_assert(core::SPAWN_FROM_LEFT == 0 && core::SPAWN_FROM_RIGHT == 1 &&
               core::SPAWN_FROM_BOTH == 2);
 static_assert(core::USER_EXP_TAPPING_GAME == 0 && core::USER_EXP_FRUIT_WAVE == 1);
 static_assert(sizeof(core::FRUIT_TYPE) == 4 && sizeof(core::KnifeType) == 4);
+// The lookups hand out copies, never a reference to the constants the caller could change.
+static_assert(std::is_same_v<decltype(Marvok::Config::getSpriteFromType(core::KNIFE_NORMAL)),
+                             std::string>);
+static_assert(std::is_same_v<decltype(Marvok::Config::getSplashSpriteFromType(core::GUAVA)),
+                             std::string>);
 
 // The names the layouts and the package must carry, odd spellings kept.
 TEST(ConfigTest, NamesKeepTheirExactSpelling) {
