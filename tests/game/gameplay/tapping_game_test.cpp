@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/AppEntry.h"
 #include "gameplay_fixture.h"
 #include "vq/streak.h"
 
@@ -271,6 +272,36 @@ TEST_F(TappingGameTest, KnivesSpinByTypeAndAlwaysComeBackUpright) {
         vq::Director::instance().reset();
         vq::autorelease_pool::drain();
     }
+}
+
+// The application goes to the background in the middle of a throw: nothing moves, nothing is
+// reset or opened, and after coming back the throw ends on time, counted in frames run.
+TEST_F(TappingGameTest, ABackgroundMidThrowFreezesItAndItEndsOnTimeAfterComingBack) {
+    ASSERT_NE(start(kTapping), nullptr);
+    pin(fruit(), kSpawnPoint);
+    step();
+    tap(kAnywhere);
+    step(12);
+    vq::Sprite* knife = scene->getTappingGame().getKnife();
+    const vq::Vec2 knifeAt = knife->position();
+    const vq::Vec2 fruitAt = fruit().getSprite()->position();
+
+    vq::Application& app = velquarApplication();
+    platform->background(app);
+    step(300);
+    EXPECT_EQ(knife->position(), knifeAt);
+    platform->foreground(app);
+    EXPECT_EQ(knife->position(), knifeAt);
+    EXPECT_EQ(fruit().getSprite()->position(), fruitAt);
+    EXPECT_TRUE(scene->getTappingGame().knifeThrown);
+    EXPECT_EQ(scene->getPausePopup(), nullptr);
+    EXPECT_FALSE(Marvok::Config::isPausePopupEneabled);
+
+    step(kThrowFrames - 13);
+    EXPECT_EQ(data().getKnifeMissCount(), 0);
+    step();
+    EXPECT_EQ(data().getKnifeMissCount(), 1);
+    EXPECT_NE(scene->getGameOverPopup(), nullptr);
 }
 
 }  // namespace
