@@ -53,7 +53,25 @@ TEST_F(FilesTest, SearchPathsAreDefaultsThenAddedPathsUnderEachRoot) {
     files.addSearchPath("/abs/extra/");
     files.addSearchPath("res");  // twice: searched once
     EXPECT_EQ(files.searchPaths(),
-              (std::vector<std::string>{root + "pkg/", "", root + "pkg/res/", "res/", "/abs/extra/"}));
+              (std::vector<std::string>{root + "pkg/", root + "pkg/res/", "/abs/extra/"}));
+}
+
+// A program started from a folder that happens to hold a file of a resource's name (a layout
+// left in /tmp) must still read its own package.
+TEST_F(FilesTest, TheCurrentFolderIsSearchedOnlyWhileNoRootIsSet) {
+    ::mkdir((root + "pkg").c_str(), 0755);
+    ::mkdir((root + "pkg/res").c_str(), 0755);
+    ::mkdir((root + "cwd").c_str(), 0755);
+    writeAll(root + "pkg/res/GameOver.csb", "package");
+    writeAll(root + "cwd/GameOver.csb", "stray");
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir((root + "cwd").c_str()), 0);
+    files.addSearchPath("res");
+    EXPECT_EQ(files.fullPathFor("GameOver.csb"), "GameOver.csb");  // no root: the current folder
+    files.setDefaultResourceRoot(root + "pkg");
+    EXPECT_EQ(files.fullPathFor("GameOver.csb"), root + "pkg/res/GameOver.csb");
+    ASSERT_EQ(::chdir(saved), 0);
 }
 
 TEST_F(FilesTest, FullPathForFindsTheFirstExistingFile) {

@@ -19,6 +19,8 @@ public:
     static FileUtils& instance();
 
     // The folder the package's resources live in (the platform or tool sets it once at start-up).
+    // Until one is set, the current folder is the default; once set, the current folder is not
+    // searched.
     void setDefaultResourceRoot(const std::string& dir);
     const std::string& defaultResourceRoot() const { return root_; }
 

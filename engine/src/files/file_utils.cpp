@@ -59,8 +59,9 @@ void FileUtils::addSearchPath(const std::string& path) { added_.push_back(asFold
 
 std::vector<std::string> FileUtils::searchPaths() const {
     std::vector<std::string> roots;
-    if (!root_.empty()) roots.push_back(root_);
-    roots.push_back("");
+    // The package's folder when the platform named one, else the current folder. Never both: a
+    // stray file in whatever folder the program was started from must not shadow a resource.
+    roots.push_back(root_);
     std::vector<std::string> paths = roots;
     auto push = [&paths](const std::string& p) {
         for (const std::string& q : paths)
