@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "render_fixtures.h"
+#include "vq/director.h"
 #include "vq/random.h"
+#include "vq/scene.h"
 #include "vq/texture.h"
 
 namespace vq::test {
@@ -201,6 +203,31 @@ TEST_F(ParticlesTest, EmitsForItsDurationThenStopsAndStaysInTheTree) {
     EXPECT_TRUE(p->isActive());
     p->update(0.1f);
     EXPECT_GT(p->particleCount(), 0);
+}
+
+// A game may leave every spent burst in its scene: once spent, a system costs no frame step.
+TEST_F(ParticlesTest, ASpentSystemOnStageNeedsNoFrameStepUntilReset) {
+    TempDir dir;
+    dir.writePicture("juice & pulp.png", 4, 4);
+    dir.writeText("burst.plist", kBurst);
+    Scene* scene = Scene::create();
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    ASSERT_NE(p, nullptr);
+    scene->addChild(p);
+    Director::instance().runWithScene(scene);
+    Director::instance().drawFrame(1.0f / 60);
+    EXPECT_TRUE(p->isUpdateScheduled());
+    for (int i = 0; i < 180 && p->isUpdateScheduled(); ++i) Director::instance().drawFrame(1.0f / 60);
+    EXPECT_FALSE(p->isUpdateScheduled());
+    EXPECT_FALSE(p->isActive());
+    EXPECT_EQ(p->particleCount(), 0);
+    EXPECT_EQ(p->parent(), scene);  // still a node of the scene
+
+    p->resetSystem();
+    EXPECT_TRUE(p->isUpdateScheduled());
+    for (int i = 0; i < 6; ++i) Director::instance().drawFrame(1.0f / 60);
+    EXPECT_GT(p->particleCount(), 0);
+    Director::instance().reset();
 }
 
 TEST_F(ParticlesTest, DrawsInOneBatchWithTheReplacedTextureAndReplaysFromASeed) {

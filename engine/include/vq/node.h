@@ -120,6 +120,7 @@ public:
     // then the order of the requests.
     void scheduleUpdate(int priority = 0);
     void unscheduleUpdate();
+    bool isUpdateScheduled() const { return updateScheduled_; }
     virtual void update(float dt) {}
     // Calls fn every `interval` seconds (0: every frame), `repeat` more times after the first
     // (kRepeatForever: endless), starting after `delay` seconds. `key` names it for unschedule.

@@ -151,8 +151,6 @@ bool ParticleSystem::init(const ParticleDesc& desc) {
     desc_.maxParticles = std::clamp(desc_.maxParticles, 0, kMaxParticles);
     if (desc_.life <= 0) desc_.life = 1e-3f;
     if (desc_.emissionRate <= 0) desc_.emissionRate = desc_.maxParticles / desc_.life;
-    particles_.assign(static_cast<std::size_t>(desc_.maxParticles), Particle{});
-    vertices_.assign(static_cast<std::size_t>(desc_.maxParticles) * 6, Vertex{});
     if (!desc_.textureFile.empty()) texture_ = TextureCache::instance().add(desc_.textureFile);
     resetSystem();
     return true;
@@ -165,11 +163,15 @@ void ParticleSystem::resetSystem() {
     elapsed_ = 0;
     emitCounter_ = 0;
     count_ = 0;
+    // The buffers are made once here, so emitting never allocates.
+    particles_.assign(static_cast<std::size_t>(desc_.maxParticles), Particle{});
+    vertices_.assign(static_cast<std::size_t>(desc_.maxParticles) * 6, Vertex{});
+    if (isRunning()) scheduleUpdate();
 }
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    scheduleUpdate();
+    if (active_ || count_ > 0) scheduleUpdate();
 }
 
 void ParticleSystem::emit() {
@@ -234,6 +236,13 @@ void ParticleSystem::update(float dt) {
         p.color.b += p.colorDelta.b * dt;
         p.color.a += p.colorDelta.a * dt;
         ++i;
+    }
+    // Spent: the system stays as a node, but costs no step and keeps no buffers (a game may leave
+    // hundreds of spent bursts in a scene).
+    if (!active_ && count_ == 0) {
+        unscheduleUpdate();
+        std::vector<Particle>().swap(particles_);
+        std::vector<Vertex>().swap(vertices_);
     }
 }
 
