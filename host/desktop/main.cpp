@@ -62,22 +62,16 @@ int main(int argc, char** argv) {
     vq::randomSeed(seed);
     vq::log("desktop: seed %u", seed);
 
+    // The resource folder is the engine's default root, ahead of the current folder, so that a
+    // stray file of the same name where the program runs never shadows a resource.
     vq::FileUtils& files = vq::FileUtils::instance();
-    if (!opt.resDir.empty()) {
-        // A folder given by hand is the resource folder itself.
-        if (!isFolder(opt.resDir)) {
-            std::fprintf(stderr, "velquar: %s: no such folder\n", opt.resDir.c_str());
-            return 1;
-        }
-        files.setDefaultResourceRoot(opt.resDir);
-    } else {
-        // The build's package: "res" under the build folder, where the game's search path finds it.
-        if (!isFolder(std::string(VQ_DESKTOP_RES_ROOT) + "/res")) {
-            std::fprintf(stderr, "velquar: no resources in %s/res (build the vq_resources target)\n", VQ_DESKTOP_RES_ROOT);
-            return 1;
-        }
-        files.setDefaultResourceRoot(VQ_DESKTOP_RES_ROOT);
+    const std::string res = opt.resDir.empty() ? std::string(VQ_DESKTOP_RES_DIR) : opt.resDir;
+    if (!isFolder(res)) {
+        std::fprintf(stderr, "velquar: %s: no resource folder%s\n", res.c_str(),
+                     opt.resDir.empty() ? " (build the vq_resources target)" : "");
+        return 1;
     }
+    files.setDefaultResourceRoot(res);
     if (!opt.dataDir.empty()) files.setWritablePath(opt.dataDir);
     vq::log("desktop: data folder %s", files.writablePath().c_str());
 
@@ -124,7 +118,7 @@ int main(int argc, char** argv) {
     platform.setOverlay(ui.root());
 
     if (!opt.java) {
-        vq::log("desktop: no Java host (--no-java): rewarded videos, sharing and messages do nothing");
+        vq::log("desktop: no Java host (--no-jvm): rewarded videos, sharing and messages do nothing");
     } else if (!java.start(opt.hostJar.empty() ? std::string(VQ_DESKTOP_HOST_JAR) : opt.hostJar, opt.jvmOptions)) {
         vq::log("desktop: no Java host: rewarded videos, sharing and messages do nothing");
     } else {
@@ -171,11 +165,13 @@ int main(int argc, char** argv) {
 }
 
 // Sanitizer builds (unused otherwise): LeakSanitizer's thread scan trips over the TLS of the JVM's
-// threads, so TLS is not scanned; what the JVM and the system's graphics stack keep until exit is
-// not ours to judge. Our own leaks are still reported.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+// threads, so TLS is not scanned. What the JVM keeps until exit is not ours to judge, and without
+// the TLS scan what system libraries hold in thread-local storage looks lost: SDL's error text,
+// the dynamic loader's and PulseAudio's bookkeeping, glib's slices. libdbus leaks a buffer of its
+// own at any rate. Leaks of our own code are still reported.
+extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n"
-           "leak:_dl_map_object_deps\n"
-           "leak:libglib-2.0.so\n";
+           "leak:_dl_map_object_deps\nleak:add_to_global_resize\n"
+           "leak:libglib-2.0.so\nleak:libSDL2-2.0.so\nleak:libpulse.so\nleak:libdbus-1.so\n";
 }

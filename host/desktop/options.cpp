@@ -33,7 +33,7 @@ bool parseSize(const std::string& text, int& w, int& h) {
 
 const char* usageText() {
     return "usage: velquar [--data DIR] [--seed N] [--record FILE] [--res DIR] [--window WxH]\n"
-           "               [--no-vsync] [--fast] [--software] [--no-java] [--host-jar FILE]\n"
+           "               [--no-vsync] [--fast] [--software] [--no-jvm] [--host-jar FILE]\n"
            "               [--script FILE] [--screenshot-at FRAME PATH]... [--shots DIR]\n"
            "               [--state-out FILE] [--jvm-option OPT]...\n"
            "  --data DIR       the folder for stored settings (default: $XDG_DATA_HOME/velquar)\n"
@@ -44,7 +44,7 @@ const char* usageText() {
            "  --no-vsync       do not wait for the screen's refresh when presenting\n"
            "  --fast           run frames back to back (no pacing, no vsync)\n"
            "  --software       draw with SDL's software renderer\n"
-           "  --no-java        no Java host: rewarded videos, sharing and messages do nothing\n"
+           "  --no-jvm        no Java host: rewarded videos, sharing and messages do nothing\n"
            "  --host-jar FILE  the desktop host's jar (default: the one the build made)\n"
            "  --script FILE    feed velquar-sim input commands to the window, quit at its end\n"
            "  --screenshot-at FRAME PATH  save the window as a PNG at that frame\n"
@@ -119,7 +119,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.fast = true;
         } else if (a == "--software") {
             out.software = true;
-        } else if (a == "--no-java") {
+        } else if (a == "--no-jvm") {
             out.java = false;
         } else {
             error = "unknown option '" + a + "'";

@@ -22,7 +22,7 @@ struct Options {
     bool vsync = true;          // --no-vsync
     bool fast = false;          // --fast: no pacing
     bool software = false;      // --software: SDL's software renderer
-    bool java = true;           // --no-java: no JVM, host calls do nothing
+    bool java = true;           // --no-jvm: no JVM, host calls do nothing
     std::string hostJar;        // --host-jar ("" = the build's)
     std::vector<std::string> jvmOptions;  // --jvm-option OPT (repeatable)
     bool help = false;

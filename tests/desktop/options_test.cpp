@@ -17,7 +17,7 @@ TEST(Options, EveryOptionLandsInItsField) {
     Options o;
     std::string error;
     ASSERT_TRUE(parse({"--data", "/d", "--seed", "4294967295", "--record", "r.txt", "--res", "/r", "--window",
-                       "600x900", "--no-vsync", "--fast", "--software", "--no-java", "--host-jar", "h.jar", "--script",
+                       "600x900", "--no-vsync", "--fast", "--software", "--no-jvm", "--host-jar", "h.jar", "--script",
                        "s.txt", "--screenshot-at", "12", "a.png", "--screenshot-at", "3", "b.png", "--shots", "/s",
                        "--state-out", "st.json", "--jvm-option", "-Xcheck:jni", "--jvm-option", "-Xint"},
                       o, error))

@@ -397,7 +397,7 @@ TEST_F(WindowTest, StoredSettingsPersistAcrossRunsInTheDataFolder) {
 }
 
 TEST_F(WindowTest, WithoutAJavaHostTheHostCallsDoNothingAndTheLogSaysSoOnce) {
-    const std::vector<std::string> cases[] = {{"--no-java"}, {"--host-jar", tmp.file("missing.jar")}};
+    const std::vector<std::string> cases[] = {{"--no-jvm"}, {"--host-jar", tmp.file("missing.jar")}};
     for (const auto& how : cases) {
         SCOPED_TRACE(how[0]);
         std::vector<std::string> extra{"--fast", "--data", tmp.file("data")};

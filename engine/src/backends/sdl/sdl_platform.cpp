@@ -161,7 +161,10 @@ SdlPlatform::SdlPlatform(DesktopOptions options) : impl_(std::make_unique<Impl>(
 SdlPlatform::~SdlPlatform() {
     impl_->overlay.reset();
     impl_->closeWindow();
-    if (impl_->ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // The video subsystem stays up until the process ends: quitting it unloads the OpenGL driver,
+    // and what the driver allocated (its compiled shaders among others) would be left behind
+    // unreachable. The hints the platform and the audio player set go now.
+    if (impl_->ownsVideo) SDL_ClearHints();
     if (Platform::current() == this) Platform::setCurrent(nullptr);
 }
 
