@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Builds the game and starts it in a window. Without a display, says how to play anyway.
+# Builds the game and starts it in a window (velquar). Without a display, says so and shows how to
+# play anyway: under a virtual display, or headless with velquar-sim. Arguments go to velquar
+# (e.g. scripts/play.sh --seed 7 --record session.txt); see docs/desktop.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 bin=build/default/host/desktop/velquar
-if [ ! -x "$bin" ]; then
-  echo "The desktop player is not built yet; starting the game headless:"
-  exec build/default/tools/sim/velquar-sim --script /dev/null
-fi
+sim=build/default/tools/sim/velquar-sim
+
+no_display() {
+  cat >&2 <<EOF
+No display: velquar opens a window and needs an X11 or Wayland session (DISPLAY or WAYLAND_DISPLAY).
+Run it on a virtual display instead (nothing to see, but scripts, recordings and screenshots work):
+  xvfb-run -a $bin --script session.txt --record replay.txt
+or drive the game headless, one command a line (docs/sim.md):
+  $sim
+EOF
+}
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found. Run it under a virtual display:  xvfb-run -a $bin"
-  echo "or drive the game headless:                      build/default/tools/sim/velquar-sim"
+  no_display
   exit 1
 fi
-exec "$bin" "$@"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+"$bin" "$@" 2> >(tee "$log" >&2) || status=$?
+wait
+# DISPLAY set, but no server answers there.
+if [ "$status" -eq 1 ] && grep -q "^desktop: no display" "$log"; then
+  no_display
+fi
+exit "$status"
