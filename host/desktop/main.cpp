@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     config.shotsDir = opt.shotsDir;
     desktop::Session current(platform, ui, java, recorder.get(), config);
     session = &current;
-    desktop::WindowScriptTarget target(platform, current);
+    desktop::WindowScriptTarget target(platform, current, opt.scriptFingers);
     desktop::ScriptPlayer player(std::move(ops), target);
     if (!opt.scriptPath.empty()) current.setScript(&player);
 

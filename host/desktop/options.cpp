@@ -34,8 +34,9 @@ bool parseSize(const std::string& text, int& w, int& h) {
 const char* usageText() {
     return "usage: velquar [--data DIR] [--seed N] [--record FILE] [--res DIR] [--window WxH]\n"
            "               [--no-vsync] [--fast] [--software] [--no-jvm] [--host-jar FILE]\n"
-           "               [--script FILE] [--screenshot-at FRAME PATH]... [--shots DIR]\n"
-           "               [--state-out FILE] [--jvm-option OPT]...\n"
+           "               [--script FILE] [--script-fingers] [--screenshot-at FRAME PATH]...\n"
+           "               [--shots DIR]"
+           " [--state-out FILE] [--jvm-option OPT]...\n"
            "  --data DIR       the folder for stored settings (default: $XDG_DATA_HOME/velquar)\n"
            "  --seed N         seed of the game's random numbers (default: a new one, logged)\n"
            "  --record FILE    write the session as a velquar-sim script that replays it\n"
@@ -47,6 +48,7 @@ const char* usageText() {
            "  --no-jvm        no Java host: rewarded videos, sharing and messages do nothing\n"
            "  --host-jar FILE  the desktop host's jar (default: the one the build made)\n"
            "  --script FILE    feed velquar-sim input commands to the window, quit at its end\n"
+           "  --script-fingers the script's touches come from a touch screen, not the mouse\n"
            "  --screenshot-at FRAME PATH  save the window as a PNG at that frame\n"
            "  --shots DIR      where F12 saves window screenshots (default: .)\n"
            "  --state-out FILE write the final game state (velquar-sim's snapshot) as JSON\n"
@@ -113,6 +115,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
                 return false;
             }
             out.screenshotsAt.emplace_back(n, path);
+        } else if (a == "--script-fingers") {
+            out.scriptFingers = true;
         } else if (a == "--no-vsync") {
             out.vsync = false;
         } else if (a == "--fast") {

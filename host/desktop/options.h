@@ -15,6 +15,7 @@ struct Options {
     std::uint32_t seed = 0;
     std::string recordPath;   // --record: the session as a velquar-sim script
     std::string scriptPath;   // --script: input commands (test hook)
+    bool scriptFingers = false;  // --script-fingers: its touches as a touch screen's
     std::string statePath;    // --state-out: the final state as JSON
     std::string shotsDir = ".";  // --shots: where F12 puts window screenshots
     std::vector<std::pair<std::uint64_t, std::string>> screenshotsAt;  // --screenshot-at FRAME PATH

@@ -55,8 +55,15 @@ private:
 // The script's commands as window events.
 class WindowScriptTarget : public ScriptTarget {
 public:
-    WindowScriptTarget(vq::SdlPlatform& platform, Session& session) : platform_(platform), session_(session) {}
-    void touch(vq::TouchPhase phase, vq::Vec2 design) override { platform_.pushTouch(phase, design); }
+    // `fingers`: touches as a touch screen's finger instead of the mouse.
+    WindowScriptTarget(vq::SdlPlatform& platform, Session& session, bool fingers)
+        : platform_(platform), session_(session), fingers_(fingers) {}
+    void touch(vq::TouchPhase phase, vq::Vec2 design) override {
+        if (fingers_)
+            platform_.pushFinger(phase, design);
+        else
+            platform_.pushTouch(phase, design);
+    }
     void backKey() override { platform_.pushBackKey(); }
     void focus(bool focused) override { platform_.pushFocus(focused); }
     void screenshot(const std::string& path) override { session_.saveScreenshot(path); }
@@ -67,6 +74,7 @@ public:
 private:
     vq::SdlPlatform& platform_;
     Session& session_;
+    bool fingers_;
 };
 
 }  // namespace desktop

@@ -268,6 +268,18 @@ bool columnsBlack(const vq::Image& image, int x0, int x1) {
     return true;
 }
 
+// --- Focus ---
+
+bool setInputFocus(const std::string& display, unsigned long window) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    XSetInputFocus(dpy, window ? static_cast<Window>(window) : DefaultRootWindow(dpy), RevertToPointerRoot,
+                   CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return true;
+}
+
 // --- Clipboard ---
 
 std::string readClipboard(const std::string& display, double seconds) {

@@ -84,6 +84,10 @@ double greySpread(const vq::Image& image);
 // Whether every pixel of the column range [x0, x1) is black.
 bool columnsBlack(const vq::Image& image, int x0, int x1);
 
+// Gives the X input focus to `window` (0: the root window), as a window manager does when the
+// player clicks elsewhere and back.
+bool setInputFocus(const std::string& display, unsigned long window);
+
 // The text on the CLIPBOARD selection of `display`, as UTF-8; empty if none within `seconds`.
 std::string readClipboard(const std::string& display, double seconds);
 

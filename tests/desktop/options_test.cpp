@@ -18,7 +18,7 @@ TEST(Options, EveryOptionLandsInItsField) {
     std::string error;
     ASSERT_TRUE(parse({"--data", "/d", "--seed", "4294967295", "--record", "r.txt", "--res", "/r", "--window",
                        "600x900", "--no-vsync", "--fast", "--software", "--no-jvm", "--host-jar", "h.jar", "--script",
-                       "s.txt", "--screenshot-at", "12", "a.png", "--screenshot-at", "3", "b.png", "--shots", "/s",
+                       "s.txt", "--script-fingers", "--screenshot-at", "12", "a.png", "--screenshot-at", "3", "b.png", "--shots", "/s",
                        "--state-out", "st.json", "--jvm-option", "-Xcheck:jni", "--jvm-option", "-Xint"},
                       o, error))
         << error;
@@ -35,6 +35,7 @@ TEST(Options, EveryOptionLandsInItsField) {
     EXPECT_FALSE(o.java);
     EXPECT_EQ(o.hostJar, "h.jar");
     EXPECT_EQ(o.scriptPath, "s.txt");
+    EXPECT_TRUE(o.scriptFingers);
     ASSERT_EQ(o.screenshotsAt.size(), 2u);
     EXPECT_EQ(o.screenshotsAt[0], (std::pair<std::uint64_t, std::string>{12, "a.png"}));
     EXPECT_EQ(o.screenshotsAt[1], (std::pair<std::uint64_t, std::string>{3, "b.png"}));

@@ -226,6 +226,17 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_TRUE(awaitLog("UserExperience enters"));
     desktoptest::sleepSeconds(0.5);
 
+    // Another window takes the focus: the game goes to the background, and comes back with it.
+    const unsigned long id = std::stoul(window);
+    ASSERT_TRUE(desktoptest::setInputFocus(display.name(), id));
+    desktoptest::sleepSeconds(0.3);
+    ASSERT_TRUE(desktoptest::setInputFocus(display.name(), 0));
+    ASSERT_TRUE(awaitLog("desktop: frame") && desktoptest::waitForText(tmp.file("rec.txt"), "background\n", 30))
+        << readFile(tmp.file("rec.txt"));
+    desktoptest::sleepSeconds(0.5);  // frozen meanwhile
+    ASSERT_TRUE(desktoptest::setInputFocus(display.name(), id));
+    ASSERT_TRUE(desktoptest::waitForText(tmp.file("rec.txt"), "foreground\n", 30));
+
     // A resize keeps the whole design visible: 800 x 800 gives scale 1 and 160-pixel borders.
     xdotool({"windowsize", window, "800", "800"});
     ASSERT_TRUE(awaitLog("window resized to 800x800"));
@@ -257,6 +268,7 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
         EXPECT_NEAR(downs[i].second, expected[i].second, 0.01) << i;
     }
     EXPECT_EQ(countOf(recording, "\nkey back\n"), 2) << recording;
+    EXPECT_EQ(countOf(recording, "\nbackground\nforeground\n"), 1) << "no frame runs in the background:\n" << recording;
     ASSERT_EQ(countOf(recording, "\nscreenshot "), 1) << recording;
 
     const json state = json::parse(readFile(tmp.file("state.json")));
@@ -280,6 +292,36 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     EXPECT_TRUE(desktoptest::columnsBlack(picture, 640, 800));
     EXPECT_GT(desktoptest::greySpread(picture), 20);
     EXPECT_LT(desktoptest::designAreaDifference(picture, 1, 160, 0, same), 8);
+}
+
+TEST_F(WindowTest, ATouchScreenFingerIsTheSameFingerAsTheMouse) {
+    // Real touches also arrive as mouse events made by SDL; the finger is taken once.
+    const std::uint32_t seed = 11;
+    const std::string script = kToGameplay + repeat(kThrow, 2) + "swipe 100 100 300 500 4\nwait 0.5\nstate\n";
+    std::vector<std::string> recordings;
+    std::vector<json> states;
+    for (bool fingers : {false, true}) {
+        std::vector<std::string> extra{"--fast", "--seed", std::to_string(seed), "--data",
+                                       tmp.file(fingers ? "fingers" : "mouse"), "--record",
+                                       tmp.file(fingers ? "fingers.txt" : "mouse.txt")};
+        if (fingers) extra.push_back("--script-fingers");
+        const RunResult r = velquar(script, extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        recordings.push_back(readFile(tmp.file(fingers ? "fingers.txt" : "mouse.txt")));
+        const std::vector<json> s = statesIn(r.out);
+        ASSERT_EQ(s.size(), 1u);
+        states.push_back(s[0]);
+    }
+    EXPECT_EQ(states[1], states[0]);
+    const auto mouse = downsIn(recordings[0]), finger = downsIn(recordings[1]);
+    ASSERT_EQ(mouse.size(), 5u) << recordings[0];
+    ASSERT_EQ(finger.size(), mouse.size()) << recordings[1];
+    for (std::size_t i = 0; i < mouse.size(); ++i) {
+        EXPECT_NEAR(finger[i].first, mouse[i].first, 0.01);
+        EXPECT_NEAR(finger[i].second, mouse[i].second, 0.01);
+    }
+    EXPECT_EQ(countOf(recordings[1], "touch move"), 4) << recordings[1];
+    EXPECT_EQ(countOf(recordings[1], "touch up"), countOf(recordings[0], "touch up"));
 }
 
 TEST_F(WindowTest, ARewardedVideoIsACountdownThatReachesTheGameThroughTheJavaHost) {

@@ -105,6 +105,9 @@ public:
     // pixels (the design point through View::designToPixels, rounded to whole pixels) and handled
     // like any other event. From frameBoundary they land at that boundary. Test hooks.
     void pushTouch(TouchPhase phase, Vec2 design);
+    // The same as a touch-screen finger (one finger), followed by the mouse event SDL makes of
+    // every real touch, as the window system delivers them.
+    void pushFinger(TouchPhase phase, Vec2 design);
     void pushBackKey();
     void pushFocus(bool focused);
     void pushQuit();

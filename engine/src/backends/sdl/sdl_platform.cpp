@@ -534,6 +534,46 @@ void SdlPlatform::pushTouch(TouchPhase phase, Vec2 design) {
     SDL_PushEvent(&e);
 }
 
+void SdlPlatform::pushFinger(TouchPhase phase, Vec2 design) {
+    Impl& im = *impl_;
+    if (!im.window || !im.view) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(im.window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    const Vec2 p = im.view->designToPixels(design);
+    SDL_Event e{};
+    e.type = phase == TouchPhase::Began ? SDL_FINGERDOWN : phase == TouchPhase::Moved ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.timestamp = SDL_GetTicks();
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = p.x / float(w);
+    e.tfinger.y = p.y / float(h);
+    e.tfinger.pressure = phase == TouchPhase::Ended ? 0.0f : 1.0f;
+    e.tfinger.windowID = SDL_GetWindowID(im.window);
+    SDL_PushEvent(&e);
+
+    SDL_Event m{};
+    const Sint32 x = static_cast<Sint32>(std::lround(p.x)), y = static_cast<Sint32>(std::lround(p.y));
+    if (phase == TouchPhase::Moved) {
+        m.type = SDL_MOUSEMOTION;
+        m.motion.windowID = e.tfinger.windowID;
+        m.motion.which = SDL_TOUCH_MOUSEID;
+        m.motion.state = SDL_BUTTON_LMASK;
+        m.motion.x = x;
+        m.motion.y = y;
+    } else {
+        m.type = phase == TouchPhase::Began ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        m.button.windowID = e.tfinger.windowID;
+        m.button.which = SDL_TOUCH_MOUSEID;
+        m.button.button = SDL_BUTTON_LEFT;
+        m.button.state = phase == TouchPhase::Began ? SDL_PRESSED : SDL_RELEASED;
+        m.button.clicks = 1;
+        m.button.x = x;
+        m.button.y = y;
+    }
+    SDL_PushEvent(&m);
+}
+
 void SdlPlatform::pushBackKey() {
     Impl& im = *impl_;
     SDL_Event e{};
