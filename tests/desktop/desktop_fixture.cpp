@@ -282,7 +282,10 @@ bool setInputFocus(const std::string& display, unsigned long window) {
 
 // --- Clipboard ---
 
-std::string readClipboard(const std::string& display, double seconds) {
+namespace {
+
+// One request for the selection; empty if nobody owns it (yet) or the owner did not answer.
+std::string convertClipboard(const std::string& display, double seconds) {
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy) return "";
     const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
@@ -317,6 +320,20 @@ std::string readClipboard(const std::string& display, double seconds) {
     }
     XDestroyWindow(dpy, w);
     XCloseDisplay(dpy);
+    return text;
+}
+
+}  // namespace
+
+// The program takes the selection when it logs the share, but the X server may hear of it a
+// moment later: ask until someone answers.
+std::string readClipboard(const std::string& display, double seconds) {
+    const auto start = Clock::now();
+    std::string text;
+    while (text.empty() && secondsSince(start) < seconds) {
+        text = convertClipboard(display, 2);
+        if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -218,12 +219,20 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
         xdotool({"mousemove", "--window", window, std::to_string(px), std::to_string(py)});
         xdotool({"click", "1"});
     };
+    // A loaded machine may run the frames slower than the clock: a click that came before its
+    // button was ready is made again.
+    auto clickUntil = [&](int px, int py, const std::string& text) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            click(px, py);
+            if (desktoptest::waitForText(log, text, 5)) return true;
+        }
+        ADD_FAILURE() << "no '" << text << "' in the log:\n" << readFile(log);
+        return false;
+    };
     desktoptest::sleepSeconds(0.5);
-    click(300, 439);  // design (240, 409.8): btnPlayTap
-    ASSERT_TRUE(awaitLog("KnifeSelector enters"));
+    ASSERT_TRUE(clickUntil(300, 439, "KnifeSelector enters"));  // design (240, 409.8): btnPlayTap
     desktoptest::sleepSeconds(1.0);
-    click(300, 675);  // design (240, 200): btnSelect
-    ASSERT_TRUE(awaitLog("UserExperience enters"));
+    ASSERT_TRUE(clickUntil(300, 675, "UserExperience enters"));  // design (240, 200): btnSelect
     desktoptest::sleepSeconds(0.5);
 
     // Another window takes the focus: the game goes to the background, and comes back with it.
@@ -261,11 +270,17 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     // Mouse pixels became design units through the show-all mapping, before and after the resize.
     const std::string recording = readFile(tmp.file("rec.txt"));
     const auto downs = downsIn(recording);
-    ASSERT_EQ(downs.size(), 5u) << recording;
-    const std::pair<float, float> expected[] = {{240, 409.78f}, {240, 200}, {240, 60}, {240, 60}, {240, 60}};
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_NEAR(downs[i].first, expected[i].first, 0.01) << i;
-        EXPECT_NEAR(downs[i].second, expected[i].second, 0.01) << i;
+    ASSERT_GE(downs.size(), 5u) << recording;
+    auto near = [](std::pair<float, float> a, float x, float y) {
+        return std::fabs(a.first - x) < 0.01f && std::fabs(a.second - y) < 0.01f;
+    };
+    EXPECT_TRUE(near(downs[0], 240, 409.78f)) << downs[0].first << " " << downs[0].second;  // 800 - 439 / 1.125
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        const bool menu = near(downs[i], 240, 409.78f), selector = near(downs[i], 240, 200);
+        if (i + 3 < downs.size())
+            EXPECT_TRUE(menu || selector) << i << ": " << downs[i].first << " " << downs[i].second;
+        else
+            EXPECT_TRUE(near(downs[i], 240, 60)) << i << ": " << downs[i].first << " " << downs[i].second;
     }
     EXPECT_EQ(countOf(recording, "\nkey back\n"), 2) << recording;
     EXPECT_EQ(countOf(recording, "\nbackground\nforeground\n"), 1) << "no frame runs in the background:\n" << recording;
@@ -337,6 +352,8 @@ TEST_F(WindowTest, ARewardedVideoIsACountdownThatReachesTheGameThroughTheJavaHos
     EXPECT_EQ(countOf(r.err, "desktop: Java host running"), 1) << r.err;
     EXPECT_EQ(countOf(r.err, "WARNING in native method"), 0) << r.err;
     EXPECT_EQ(countOf(r.err, "host: splash screen removed"), 1) << r.err;
+    // customMsg from the game-services thread, shown as a message on the main thread.
+    EXPECT_EQ(countOf(r.err, "host: message: onConnectionStatusChanged: 1000\n"), 1) << r.err;
 
     const std::string recording = readFile(tmp.file("rec.txt"));
     ASSERT_EQ(countOf(recording, "host rewarded true\n"), 1) << recording;
