@@ -4,7 +4,6 @@
 #include <jni.h>
 #include <sys/stat.h>
 
-#include <clocale>
 
 #include "app/AppEntry.h"
 #include "host_ui.h"
@@ -101,9 +100,6 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
         })) {
         return false;
     }
-    // The JVM set the process's C locale from the environment; numbers in logs and files keep the
-    // decimal point whatever the user's language.
-    std::setlocale(LC_NUMERIC, "C");
     JNIEnv* env = vq::jni::getEnv();
     if (!env) {
         vq::log("desktop: no JNI environment for the main thread");

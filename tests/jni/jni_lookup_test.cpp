@@ -2,6 +2,9 @@
 // environment of threads the JVM did not start.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +114,13 @@ TEST_F(JniLookupTest, StartingAgainKeepsTheRunningVm) {
     ASSERT_NE(vm, nullptr);
     EXPECT_TRUE(vq::jni::startJavaVM("", {}));
     EXPECT_EQ(vq::jni::javaVM(), vm);
+}
+
+// The JVM took the locale from LC_ALL=C.UTF-8 (see the fixture); numbers must still read and
+// print with a decimal point: the numeric locale is the one the process had before the JVM.
+TEST_F(JniLookupTest, StartingTheJvmLeavesTheNumericLocaleAlone) {
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(std::strtod("240.5", nullptr), 240.5);
 }
 
 TEST_F(JniLookupTest, StringsConvertBothWays) {

@@ -1,5 +1,6 @@
 #include "jvm_fixture.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "vq/jni.h"
@@ -18,6 +19,8 @@ public:
     explicit JvmEnvironment(JvmSetup setup) : setup_(std::move(setup)) {}
 
     void SetUp() override {
+        // A user with a language set: the JVM takes its locale from the environment.
+        ::setenv("LC_ALL", "C.UTF-8", 0);
         std::vector<std::string> options{"-Xcheck:jni", "-Djava.library.path=" VQ_TEST_LIB_DIR,
                                          "-Xss2m"};
         options.insert(options.end(), setup_.extra.begin(), setup_.extra.end());

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -227,9 +228,15 @@ bool startJavaVM(const std::string& classpath, const std::vector<std::string>& o
     args.options = opts.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
+    // The JVM sets the process's locale from the environment. Our parsers and writers (commands,
+    // particle files, recordings) read and write numbers with a decimal point whatever the user's
+    // language, so the numeric part is put back as it was.
+    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string numericBefore = numeric ? numeric : "C";
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     jint rc = create(&vm, reinterpret_cast<void**>(&env), &args);
+    std::setlocale(LC_NUMERIC, numericBefore.c_str());
     if (rc != JNI_OK || !vm || !env) {
         vq::log("jni: the JVM did not start (JNI_CreateJavaVM returned %d)", static_cast<int>(rc));
         return false;
