@@ -7,32 +7,14 @@
 // must not allocate in steady state, so it should read 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "alloc_counter.h"
 #include "vq/action.h"
 #include "vq/director.h"
 #include "vq/random.h"
 #include "vq/scene.h"
 #include "vq/sprite.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC takes free() in a replaced operator delete for a mismatch with operator new; here the
-// pair is malloc/free by construction.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -59,9 +41,9 @@ void BM_SpritesMovingAndTurning_FrameStep(benchmark::State& state) {
     vq::randomSeed(1);
     director.runWithScene(movingSprites(count));
     for (int i = 0; i < 120; ++i) director.drawFrame(1.0f / 60);  // warm up: starts, first drain
-    const long before = gAllocations.load();
+    const long before = alloc_counter::allocations().load();
     for (auto _ : state) director.drawFrame(1.0f / 60);
-    const long allocations = gAllocations.load() - before;
+    const long allocations = alloc_counter::allocations().load() - before;
     state.counters["allocs/frame"] =
         benchmark::Counter(double(allocations) / double(state.iterations()));
     state.SetItemsProcessed(state.iterations() * count);

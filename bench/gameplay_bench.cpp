@@ -12,13 +12,12 @@
 // no spawn, no landing, no cut. It should read 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "alloc_counter.h"
 #include "core/Config.h"
 #include "gameplay/GamePlayScene.h"
 #include "gameplay/VfxContainer.h"
@@ -35,27 +34,6 @@
 #include "vq/store.h"
 #include "vq/view.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-}  // namespace
-
-// free() on what operator new got from malloc(): GCC cannot see that the pair is ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -170,15 +148,13 @@ void runFrames(benchmark::State& state) {
             left = kTimedFrames;
             state.ResumeTiming();
         }
-        const long before = gAllocations.load(std::memory_order_relaxed);
-        gCounting.store(true, std::memory_order_relaxed);
+        const long before = alloc_counter::allocations().load(std::memory_order_relaxed);
         if (kSceneStepOnly) {
             scene->update(kFrame);
         } else {
             director.drawFrame(kFrame);
         }
-        gCounting.store(false, std::memory_order_relaxed);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += alloc_counter::allocations().load(std::memory_order_relaxed) - before;
         --left;
     }
     state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));

@@ -1,37 +1,15 @@
 // A steady frame allocates nothing: actions, updates, timers, listeners and touch input of a
-// busy stage, counted through the global allocation functions. The count replaces operator new
-// for this test binary, which AddressSanitizer builds must keep for themselves, so there the
-// test is skipped and the normal build carries the check.
+// busy stage, counted through the global allocation functions (tests/support/alloc_counter.h).
+// AddressSanitizer builds keep operator new for themselves, so there the test is skipped and the
+// normal build carries the check.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "alloc_counter.h"
 #include "core_fixtures.h"
 #include "vq/action.h"
 #include "vq/event.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_COUNT_ALLOCATIONS 0
-#else
-#define VQ_COUNT_ALLOCATIONS 1
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC takes free() in a replaced operator delete for a mismatch with operator new; here the
-// pair is malloc/free by construction.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-#endif
 
 namespace vq::test {
 namespace {
@@ -39,9 +17,8 @@ namespace {
 using FrameAllocation = CoreTest;
 
 TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
-#if !VQ_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
-#else
+    if (!alloc_counter::kAllocationsCounted)
+        GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     auto& events = Director::instance().eventDispatcher();
     int updates = 0, ticks = 0, touches = 0;
     for (int i = 0; i < 300; ++i) {
@@ -69,19 +46,18 @@ TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
     events.dispatchTouches(TouchPhase::Began, down);
     frames(120);  // warm up: every action started, buffers grown, pool drained
 
-    const long before = gAllocations.load();
+    const long before = alloc_counter::allocations().load();
     ASSERT_GT(before, 300);  // the counter sees the set-up's nodes and actions
     for (int i = 0; i < 240; ++i) {
         Director::instance().drawFrame(kFrame);
         events.dispatchTouches(TouchPhase::Moved, down);
     }
-    const long during = gAllocations.load() - before;
+    const long during = alloc_counter::allocations().load() - before;
     EXPECT_EQ(during, 0);
     EXPECT_GT(updates, 0);
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(touches, 240 * 30);
     events.dispatchTouches(TouchPhase::Ended, down);
-#endif
 }
 
 }  // namespace
