@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 
 namespace vqtest {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vq-crash-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-}
-
 std::vector<std::string> dumpFilesIn(const std::string& dir) {
     std::vector<std::string> found;
     std::error_code ec;

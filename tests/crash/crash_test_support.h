@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace vqtest {
 
-// A fresh folder under the system's temp folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 // The .dmp files directly inside `dir`, sorted.
 std::vector<std::string> dumpFilesIn(const std::string& dir);

@@ -171,19 +171,6 @@ bool VirtualDisplay::start(std::string& error) {
 
 // --- Files ---
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velquar-desktop-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-    if (path_.empty() || std::getenv("VQ_KEEP_TEST_FILES")) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -77,18 +77,6 @@ Json parseLine(const std::string& line) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquar-sim-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 Output run(const std::vector<std::string>& args, const std::string& script) {
     TempDir dir;
     const std::string errFile = dir.path() + "/stderr";

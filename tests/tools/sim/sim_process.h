@@ -8,23 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "temp_dir.h"
+
 namespace simtest {
 
 using Json = nlohmann::json;
 
-// A fresh folder under the system's temporary folder, removed with everything in it on
-// destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 struct Output {
     int exitCode = -1;
