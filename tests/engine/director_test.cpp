@@ -172,6 +172,46 @@ TEST_F(DirectorTest, FadeSwapsAtItsMidpointBlocksTouchesAndReleasesTheOldSceneAt
     EXPECT_EQ(newTouches, 1);
 }
 
+// A finger put down under the fade and lifted after it: the new scene hears neither half of
+// that gesture (no end without a begin), and the next gesture normally.
+TEST_F(DirectorTest, AGestureThatBeganUnderTheFadeStaysUnheardAfterIt) {
+    Director& d = Director::instance();
+    auto& events = d.eventDispatcher();
+    d.runWithScene(Scene::create());
+    Scene* newScene = Scene::create();
+    std::string heard;
+    auto* l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesBegan = [&](const std::vector<Touch*>& t, Event*) { heard += "b" + std::to_string(t.size()); };
+    l->onTouchesMoved = [&](const std::vector<Touch*>& t, Event*) { heard += "m" + std::to_string(t.size()); };
+    l->onTouchesEnded = [&](const std::vector<Touch*>& t, Event*) { heard += "e" + std::to_string(t.size()); };
+    events.addListenerWithSceneGraphPriority(l, newScene);
+    auto touch = [&](TouchPhase phase, std::initializer_list<int> ids) {
+        std::vector<Touch> ts;
+        for (int id : ids) {
+            Touch t;
+            t.id = id;
+            t.location = {240, 400};
+            ts.push_back(t);
+        }
+        events.dispatchTouches(phase, ts);
+    };
+    d.replaceSceneFade(newScene, 0.2f);
+    frames(1);
+    ASSERT_TRUE(d.isInTransition());
+    touch(TouchPhase::Began, {0});
+    frames(12);
+    ASSERT_FALSE(d.isInTransition());
+    ASSERT_EQ(d.runningScene(), newScene);
+    touch(TouchPhase::Began, {1});  // a second finger, after the fade
+    touch(TouchPhase::Moved, {0, 1});
+    touch(TouchPhase::Ended, {0, 1});
+    EXPECT_EQ(heard, "b1m1e1");  // only finger 1
+    heard.clear();
+    touch(TouchPhase::Began, {0});  // id 0 again: a new gesture
+    touch(TouchPhase::Ended, {0});
+    EXPECT_EQ(heard, "b1e1");
+}
+
 TEST_F(DirectorTest, ChangeAskedForDuringAFadeWaitsForItsEnd) {
     Director& d = Director::instance();
     stage();

@@ -41,6 +41,8 @@ struct EventDispatcher::Impl {
 
     // Touches currently down, by id.
     std::vector<Touch> down;
+    // Ids of touches that began during a fade: the rest of such a gesture reaches nobody either.
+    std::vector<int> fadeBlocked;
     // Buffers of the outermost touch dispatch.
     std::vector<Touch> phaseTouches;
     std::vector<Touch*> unswallowed;
@@ -50,6 +52,7 @@ struct EventDispatcher::Impl {
         listeners.reserve(256);
         releasing.reserve(64);
         down.reserve(10);
+        fadeBlocked.reserve(10);
         phaseTouches.reserve(10);
         unswallowed.reserve(10);
     }
@@ -327,11 +330,44 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>
                           im.down.end());
     }
 
+    auto blockedByFade = [&im](int id) {
+        return std::find(im.fadeBlocked.begin(), im.fadeBlocked.end(), id) != im.fadeBlocked.end();
+    };
     if (Director::instance().isInTransition()) {
         // Nobody hears touches during a fade; a capture made before it ends here.
         if (ending || phase == TouchPhase::Began)
             for (const Touch& t : current) dropClaims(t.id);
+        for (const Touch& t : current) {
+            const bool known = blockedByFade(t.id);
+            if (phase == TouchPhase::Began && !known) im.fadeBlocked.push_back(t.id);
+            if (ending && known)
+                im.fadeBlocked.erase(std::find(im.fadeBlocked.begin(), im.fadeBlocked.end(), t.id));
+        }
         return;
+    }
+    // A gesture that began under the fade stays unheard after it: no move or end without a
+    // begin.
+    if (!im.fadeBlocked.empty()) {
+        if (phase == TouchPhase::Began) {
+            for (const Touch& t : current)  // the id is reused by a new gesture
+                if (blockedByFade(t.id))
+                    im.fadeBlocked.erase(
+                        std::find(im.fadeBlocked.begin(), im.fadeBlocked.end(), t.id));
+        } else {
+            const std::size_t before = current.size();
+            current.erase(std::remove_if(current.begin(), current.end(),
+                                         [&](const Touch& t) { return blockedByFade(t.id); }),
+                          current.end());
+            if (ending)
+                im.fadeBlocked.erase(std::remove_if(im.fadeBlocked.begin(), im.fadeBlocked.end(),
+                                                    [&](int id) {
+                                                        for (const Touch& t : touches)
+                                                            if (t.id == id) return true;
+                                                        return false;
+                                                    }),
+                                     im.fadeBlocked.end());
+            if (current.empty() && before > 0) return;
+        }
     }
     if (phase == TouchPhase::Began)
         for (const Touch& t : current) dropClaims(t.id);  // stale claims of a reused id
