@@ -120,9 +120,9 @@ bool Sim::start(std::string& whyNot) {
 
     vq::randomSeed(options_.seed);
     vq::FileUtils& files = vq::FileUtils::instance();
-    // The resource folder is the default root, searched first: a stray file of the same name in
-    // the current folder (searched next) never shadows a resource. The application's own "res"
-    // path comes after both.
+    // The resource folder is the default root and the current folder is not searched at all, so a
+    // stray file of the same name where the sim runs never shadows a resource. The application's
+    // own "res" path is looked up under the root, after it.
     files.setDefaultResourceRoot(options_.resDir);
     files.setWritablePath(options_.dataDir);
 

@@ -1,8 +1,9 @@
 // Finding and reading the package's files, and the folder for data the game stores.
 //
-// Search paths: the default resource root (set by the platform or the tool that starts the engine)
-// and "" (the current folder), then the paths the game adds, in the order added. A relative added
-// path is looked up under each default root in turn ("res" gives <root>/res/ and res/); an
+// Search paths: one root, then the paths the game adds, in the order added. The root is the
+// default resource folder when the platform or the tool that starts the engine set one, else ""
+// (the current folder); never both, so a stray file where the program runs never shadows a
+// resource. A relative added path is looked up under the root ("res" gives <root>/res/); an
 // absolute one is used as it is. Lookups are plain: names are the package's own resource names.
 // Main thread only.
 #pragma once
