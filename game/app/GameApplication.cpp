@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "app/AppEntry.h"
+#include "core/Config.h"
 #include "screens/EntryScene.h"
 #include "services/GamePlayServices.h"
 #include "vq/director.h"
 #include "vq/files.h"
+#include "vq/label.h"
 #include "vq/log.h"
 #include "vq/view.h"
 
@@ -63,6 +65,7 @@ bool GameApplication::didFinishLaunching() {
 
     // After the engine's defaults, not in front of them.
     vq::FileUtils::instance().addSearchPath("res");
+    vq::Label::setDefaultFont(Marvok::Config::DEFAULT_FONT);
 
     director.runWithScene(EntryScene::createScene());
     return true;
