@@ -20,7 +20,7 @@ constexpr vq::Color4B kDimColor{0, 0, 0, 150};
 const char* const kPanelPicture = "panelMedium.png";
 const char* const kRibbonPicture = "ribbon.png";
 constexpr vq::Size kPanelSize{420, 460};  // the panel picture's size, also without it
-constexpr float kTitleSize = 36, kListSize = 28, kHintSize = 22;
+constexpr float kTitleSize = 32, kListSize = 28, kHintSize = 22;
 constexpr vq::Color3B kTitleColor{255, 255, 255};
 constexpr vq::Color3B kTextColor{61, 35, 20};
 constexpr float kRibbonY = 430, kTitleY = 436, kListY = 250, kHintY = 60;
