@@ -52,7 +52,14 @@ GamePlayScene::GamePlayScene() {
 
 GamePlayScene::~GamePlayScene() = default;
 
-bool GamePlayScene::isTappingGame() const { return Marvok::Config::gameType == 0; }
+bool GamePlayScene::isTappingGame() const {
+    return Marvok::Config::gameType == Marvok::Config::GAME_TYPE_TAPPING;
+}
+
+FruitGenerator& GamePlayScene::runningMode() {
+    if (isTappingGame()) return tappingGame;
+    return fruitWave;
+}
 
 // --- Engine hooks ---
 
@@ -68,16 +75,12 @@ void GamePlayScene::onEnter() {
     scheduleUpdate();
 }
 
-void GamePlayScene::onExit() { vq::Node::onExit(); }
-
 void GamePlayScene::update(float dt) {
+    runningMode().update(dt);
+    updateSplashSprites(dt);
     if (isTappingGame()) {
-        tappingGame.update(dt);
-        updateSplashSprites(dt);
         checkCollisionTappingGame(dt);
     } else {
-        fruitWave.update(dt);
-        updateSplashSprites(dt);
         checkCollisionFruitWaveMode(dt);
         fruitWave.spawnFruits();
     }
@@ -180,8 +183,7 @@ void GamePlayScene::initFruitWaveGameMode() {
 }
 
 void GamePlayScene::initUserExperince() {
-    userExperience = UserExperience::createScene(isTappingGame() ? core::USER_EXP_TAPPING_GAME
-                                                        : core::USER_EXP_FRUIT_WAVE);
+    userExperience = UserExperience::createScene(runningMode().userExperienceKind());
     if (userExperience) addChild(userExperience, kPopupZ);
 }
 
@@ -381,7 +383,7 @@ void GamePlayScene::closePopup(vq::Scene*& popup) {
 
 void GamePlayScene::cancelTouch() {
     touchBegan = false;
-    if (!isTappingGame()) fruitWave.cancelTouch();
+    runningMode().cancelTouch();
 }
 
 GameOver* GamePlayScene::gameOverScreen() const {
@@ -411,7 +413,7 @@ void GamePlayScene::showGameOverPopup() {
     data->updateHighscore(score);
     GamePlayServices::getInstance()->submitFruitSmashScore();
     touchBegan = false;
-    if (!isTappingGame()) fruitWave.endGame();
+    runningMode().endGame();
     gameOverPopup = GameOver::createScene();
     if (gameOverPopup) addChild(gameOverPopup, kPopupZ);
 }
@@ -439,11 +441,7 @@ void GamePlayScene::onVideoAdSeen(vq::EventCustom*) {
     data->setGameOver(false);
     data->resetKnifeMissCount();
     data->resetFruitMissCount();
-    if (isTappingGame()) {
-        tappingGame.spawnFruits(0);
-    } else {
-        fruitWave.resetGame();
-    }
+    runningMode().resetGame();
 }
 
 void GamePlayScene::cbOnShowHighscore(vq::EventCustom*) { showHighscore(); }

@@ -47,7 +47,6 @@ public:
 
     // --- Engine hooks ---
     void onEnter() override;
-    void onExit() override;
     void update(float dt) override;
 
     // --- Scaffold ---
@@ -127,6 +126,8 @@ protected:
 
 private:
     bool isTappingGame() const;
+    // The mode Marvok::Config::gameType selects; the other one stays untouched.
+    FruitGenerator& runningMode();
     // Touches are ignored while the pause or game over popup is open or the tapping knife flies.
     bool isTouchBlocked() const;
     // The direct child layer `name`, or an empty stand-in if the layout lacks it.

@@ -29,13 +29,11 @@ void MainMenu::onEnter() {
     // entry scene bound at launch.
     LocalDataSaveManager::getInstance()->init();
     // The selector and the game modes find the knives already loaded.
-    for (int kind = core::KNIFE_NORMAL; kind <= core::KNIFE_CURVE; ++kind) {
+    for (int kind = core::KNIFE_NORMAL; kind < core::KNIFE_COUNT; ++kind) {
         vq::TextureCache::instance().add(
             Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
     }
 }
-
-void MainMenu::onExit() { vq::Node::onExit(); }
 
 void MainMenu::initMemberVars() {
     initListeners(this);
@@ -70,9 +68,9 @@ void MainMenu::initBtnCallbacks() {
 
 void MainMenu::handleBackButton() { vq::Director::instance().end(); }
 
-void MainMenu::onPlayBtnClicked() { openKnifeSelector(0); }
+void MainMenu::onPlayBtnClicked() { openKnifeSelector(Marvok::Config::GAME_TYPE_TAPPING); }
 
-void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(1); }
+void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(Marvok::Config::GAME_TYPE_FRUIT_WAVE); }
 
 void MainMenu::openKnifeSelector(int gameType) {
     Marvok::Config::gameType = gameType;
