@@ -5,11 +5,8 @@
 #include "core/GUIIDs.h"
 #include "core/Types.h"
 #include "core/Utils.h"
+#include "gameplay/GamePopups.h"
 #include "gameplay/VfxContainer.h"
-#include "screens/GameOver.h"
-#include "screens/PopupGamePause.h"
-#include "screens/PopupHighscore.h"
-#include "screens/UserExperience.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
 #include "services/SoundManager.h"
@@ -42,7 +39,21 @@ constexpr std::size_t kSplashReserve = 32;
 constexpr std::size_t kFruitReserve = 16;
 constexpr std::size_t kSpawnPointReserve = 8;
 
+GamePopups gPopups;
+
+// A popup from the table, or null (logged) if the table has no maker for it.
+template <typename... Args>
+vq::Scene* openPopup(vq::Scene* (*make)(Args...), const char* what, Args... args) {
+    if (make) return make(args...);
+    vq::log("gameplay: no %s installed; screens::installInGamePopups() was not called", what);
+    return nullptr;
+}
+
 }  // namespace
+
+void setGamePopups(const GamePopups& popups) { gPopups = popups; }
+
+const GamePopups& gamePopups() { return gPopups; }
 
 GamePlayScene::GamePlayScene() {
     fruits.reserve(kFruitReserve);
@@ -183,7 +194,8 @@ void GamePlayScene::initFruitWaveGameMode() {
 }
 
 void GamePlayScene::initUserExperince() {
-    userExperience = UserExperience::createScene(runningMode().userExperienceKind());
+    userExperience = openPopup(gPopups.createUserExperience, "tutorial overlay",
+                               runningMode().userExperienceKind());
     if (userExperience) addChild(userExperience, kPopupZ);
 }
 
@@ -386,15 +398,10 @@ void GamePlayScene::cancelTouch() {
     runningMode().cancelTouch();
 }
 
-GameOver* GamePlayScene::gameOverScreen() const {
-    if (!gameOverPopup || gameOverPopup->children().empty()) return nullptr;
-    return dynamic_cast<GameOver*>(gameOverPopup->children()[0]);
-}
-
 void GamePlayScene::showPausePopup() {
     cancelTouch();
     Marvok::Config::isPausePopupEneabled = true;
-    pausePopup = PopupGamePause::createScene();
+    pausePopup = openPopup(gPopups.createPausePopup, "pause popup");
     if (pausePopup) addChild(pausePopup, kPopupZ);
 }
 
@@ -414,12 +421,12 @@ void GamePlayScene::showGameOverPopup() {
     GamePlayServices::getInstance()->submitFruitSmashScore();
     touchBegan = false;
     runningMode().endGame();
-    gameOverPopup = GameOver::createScene();
+    gameOverPopup = openPopup(gPopups.createGameOverPopup, "game over popup");
     if (gameOverPopup) addChild(gameOverPopup, kPopupZ);
 }
 
 void GamePlayScene::showHighscore() {
-    highscorePopup = PopupHighscore::createScene();
+    highscorePopup = openPopup(gPopups.createHighscorePopup, "highscore popup");
     if (highscorePopup) addChild(highscorePopup, kPopupZ);
 }
 
@@ -430,8 +437,8 @@ void GamePlayScene::onPopupPauseResumed(vq::EventCustom*) { removePausePopup(); 
 void GamePlayScene::onVideoAdSeen(vq::EventCustom*) {
     // Only the game over popup that asked for the video, with the player still on it (not gone
     // on to the highscore popup), waits for the answer. Anything else is a late or stray answer.
-    const GameOver* over = gameOverScreen();
-    if (!over || !over->isWaitingForVideo() || highscorePopup) {
+    const bool waiting = gPopups.isWaitingForVideo && gPopups.isWaitingForVideo(gameOverPopup);
+    if (!waiting || highscorePopup) {
         vq::log("GamePlayScene: a rewarded-video answer no game over is waiting for; ignored");
         return;
     }

@@ -21,8 +21,6 @@
 #include "gameplay/TappingGame.h"
 #include "vq/math.h"
 
-class GameOver;
-
 namespace vq {
 class EventCustom;
 class Label;
@@ -136,8 +134,6 @@ private:
     void closePopup(vq::Scene*& popup);
     // A popup opened over the game: the touch in progress can no longer end as a throw.
     void cancelTouch();
-    // The open game over popup's screen, or null.
-    GameOver* gameOverScreen() const;
 
     float splashOpacity = 0.0f;
     float splashFadeRate = kSplashFadeRate;
