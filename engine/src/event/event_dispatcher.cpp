@@ -58,6 +58,7 @@ struct EventDispatcher::Impl {
         releasing.reserve(64);
         down.reserve(10);
         fadeBlocked.reserve(10);
+        touchBuffer(0);
     }
 
     std::vector<EventListener*>& buffer(int d) {
