@@ -118,7 +118,8 @@ TEST(LayoutParse, EveryFieldIsRead) {
          "color": [10, 20, 30], "z": -3, "picture": "a.png", "pressedPicture": "b.png",
          "flipX": true, "flipY": true, "text": "Go", "font": "f.ttf", "fontSize": 12.5,
          "textColor": [1, 2, 3], "callback": {"type": "Touch", "name": "onTouch"}},
-        {"kind": "label", "align": "right", "wrapWidth": 200, "scale": 0.5},
+        {"kind": "label", "align": "right", "wrapWidth": 200, "scale": 0.5,
+         "outlineColor": [7, 8, 9], "outlineWidth": 3},
         {"kind": "label", "align": "left"},
         {"kind": "particles", "file": "FruitSplash.plist"},
         {"kind": "image", "picture": "x.png"}
@@ -151,6 +152,8 @@ TEST(LayoutParse, EveryFieldIsRead) {
     EXPECT_EQ(root.children[1].align, vq::TextAlign::Right);
     EXPECT_EQ(root.children[1].wrapWidth, 200);
     EXPECT_EQ(root.children[1].scale, vq::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(root.children[1].outlineColor, (vq::Color3B{7, 8, 9}));
+    EXPECT_EQ(root.children[1].outlineWidth, 3);
     EXPECT_EQ(root.children[2].align, vq::TextAlign::Left);
     EXPECT_EQ(root.children[3].particleFile, "FruitSplash.plist");
     EXPECT_EQ(root.children[4].kind, "image");
@@ -233,6 +236,12 @@ TEST(LayoutParse, BrokenFilesGiveOneLineNamingFilePathAndProblem) {
          f + "/mainNode/q: unknown field 'id' in 'callback'"},
         {"align misspelt", panel(R"({"kind": "label", "name": "t", "align": "centre"})"),
          f + "/mainNode/t: 'align' must be \"left\", \"center\" or \"right\""},
+        {"outline too wide", panel(R"({"kind": "label", "name": "t", "outlineWidth": 9})"),
+         f + "/mainNode/t: 'outlineWidth' must be an integer 0..8"},
+        {"outline not whole", panel(R"({"kind": "label", "name": "t", "outlineWidth": 1.5})"),
+         f + "/mainNode/t: 'outlineWidth' must be an integer 0..8"},
+        {"outline on a button", panel(R"({"kind": "button", "name": "t", "outlineWidth": 2})"),
+         f + "/mainNode/t: 'outlineWidth' does not apply to kind 'button'"},
         {"font size zero", panel(R"({"kind": "label", "name": "t", "fontSize": 0})"),
          f + "/mainNode/t: 'fontSize' must be a number > 0"},
         {"particles without file", panel(R"({"kind": "particles", "name": "p"})"),

@@ -47,6 +47,8 @@ struct NodeDesc {
     Color3B textColor;
     TextAlign align = TextAlign::Center;
     float wrapWidth = 0;
+    Color3B outlineColor = Color3B::black();
+    int outlineWidth = 0;  // label only; 0: none
     // particles
     std::string particleFile;
     // buttons: call-back type ("Click", "Touch", "Event") and name. An Event handler is called

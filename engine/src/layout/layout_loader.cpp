@@ -51,6 +51,7 @@ void applyKindProperties(Node* node, const NodeDesc& d, bool madeByReader) {
         }
         label->setAlignment(d.align);
         label->setWrapWidth(d.wrapWidth);
+        label->setOutline(d.outlineColor, d.outlineWidth);
         // Labels draw their glyphs white, tinted by the node colour.
         const Color3B c = d.color;
         label->setColor({modulate(c.r, d.textColor.r), modulate(c.g, d.textColor.g),

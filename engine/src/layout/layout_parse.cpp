@@ -22,6 +22,8 @@ using ObjectKey = const json::object_t*;
 
 // Document nesting (objects and arrays) allowed; a node level takes two (object + children).
 constexpr std::size_t kMaxJsonDepth = 200;
+// A label's outline, in pixels around each glyph; wider only smears the text.
+constexpr float kMaxOutlineWidth = 8;
 
 // Builds a json DOM; records repeated keys by the heap object that holds them (the object_t of
 // a json value keeps its address when the value itself is moved).
@@ -119,7 +121,7 @@ const std::map<std::string, std::set<std::string>>& kindFields() {
         {"node", {}},
         {"sprite", {"picture", "flipX", "flipY"}},
         {"image", {"picture", "flipX", "flipY"}},
-        {"label", {"text", "font", "fontSize", "textColor", "align", "wrapWidth"}},
+        {"label", {"text", "font", "fontSize", "textColor", "align", "wrapWidth", "outlineColor", "outlineWidth"}},
         {"button",
          {"picture", "pressedPicture", "flipX", "flipY", "text", "font", "fontSize", "textColor",
           "callback"}},
@@ -317,6 +319,14 @@ private:
         } else if (k == "wrapWidth") {
             if (!toFloat(v, d.wrapWidth) || d.wrapWidth < 0)
                 return fail(path, "'wrapWidth' must be a number >= 0");
+        } else if (k == "outlineColor") {
+            if (!color(v, d.outlineColor))
+                return fail(path, "'outlineColor' must be [r, g, b] integers 0..255");
+        } else if (k == "outlineWidth") {
+            float w = 0;
+            if (!toFloat(v, w) || w < 0 || w > kMaxOutlineWidth || w != static_cast<float>(static_cast<int>(w)))
+                return fail(path, "'outlineWidth' must be an integer 0..8");
+            d.outlineWidth = static_cast<int>(w);
         } else if (k == "file") {
             return text(v, k, path, d.particleFile);
         } else if (k == "callback") {
