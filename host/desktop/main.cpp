@@ -21,6 +21,7 @@
 #include "vq/audio.h"
 #include "vq/desktop.h"
 #include "vq/director.h"
+#include "vq/scene.h"
 #include "vq/files.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     desktop::HostUi ui({[&session](bool watched) {
                             if (session) session->videoEnded(watched);
                         },
-                        [&platform](const std::string& text) { return platform.setClipboardText(text); }},
+                        [&platform](const std::string& text) { return platform.setClipboardText(text); },
+                        []() -> vq::Node* { return vq::Director::instance().runningScene(); }},
                        1.0 / 60);
     desktop::JavaHost::setUi(&ui);
     platform.setOverlay(ui.root());
