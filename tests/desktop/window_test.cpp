@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -485,11 +486,15 @@ TEST_F(WindowTest, TheBackKeyOnTheMainMenuEndsTheProgram) {
 }
 
 TEST_F(WindowTest, RefusalsWithoutADisplayOrWithBadArguments) {
+    // Without a display the one line that says so comes first and alone: no sound device is opened
+    // and no video driver probed, so neither ALSA nor libwayland gets to print anything.
     RunResult r = desktoptest::run({VQ_DESKTOP_BIN, "--data", tmp.file("data")},
-                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=none-such"}, 60,
+                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="}, 60,
                                    tmp.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("desktop: no display"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("desktop: no display", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
 
     r = desktoptest::run({VQ_DESKTOP_BIN, "--seed", "soon"}, env(), 60, tmp.path());
     EXPECT_EQ(r.exitCode, 2);
