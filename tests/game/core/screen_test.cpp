@@ -248,15 +248,14 @@ TEST_F(ScreenTest, MissingLayoutGivesAnEmptyContainerAndOneLoaderLine) {
 TEST_F(ScreenTest, AMissingChildIsReportedInTheFileTheScreenWasReadFrom) {
     writeFile("Other.csb", R"({"format": "velquar-layout", "version": 1, "root": {"name": "other", "children": [)"
                            R"({"name": "inner", "class": "ProbeScreen"}]}})");
+    ProbeScreen* own = runProbe();  // registers the reader; steps a frame, so first
+    ASSERT_NE(own, nullptr);
     vq::LayoutLoader& loader = vq::LayoutLoader::instance();
-    loader.registerReader("ProbeScreenReader", &core::ScreenReader<ProbeScreen>::getInstance);
-    vq::Node* other = loader.load("Other.csb");
+    vq::Node* other = loader.load("Other.csb");  // autoreleased: used before the next frame
     ASSERT_NE(other, nullptr);
     auto* inner = dynamic_cast<ProbeScreen*>(other->childByName("inner"));
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(loader.fileBeingBuilt(), "");  // only while building
-    ProbeScreen* own = runProbe();
-    ASSERT_NE(own, nullptr);
     logLines.clear();
     EXPECT_EQ(inner->lookUp("txtNothing"), nullptr);
     EXPECT_EQ(own->lookUp("txtNothing"), nullptr);
