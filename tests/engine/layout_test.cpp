@@ -681,10 +681,13 @@ TEST(LayoutCheck, GoodFilesPassAndBrokenOnesGiveTheLoadersLine) {
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.output, "");
 
-    const ToolRun broken = run("'" + tool + "' '" + good + "' '" + bad + "' /nonexistent/Nope.csb");
+    const std::string folder = sourceDir() + "/fixtures";
+    const ToolRun broken =
+        run("'" + tool + "' '" + good + "' '" + bad + "' /nonexistent/Nope.csb '" + folder + "'");
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.output, "layout: " + bad + ": /mainNode/btnQuit: unknown kind 'buton'\n"
-                             "layout: /nonexistent/Nope.csb: not found\n");
+                             "layout: /nonexistent/Nope.csb: not found\n"
+                             "layout: " + folder + ": is a directory\n");
 
     EXPECT_EQ(run("'" + tool + "'").status, 2);  // no files: usage
 }
