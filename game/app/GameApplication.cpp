@@ -8,6 +8,7 @@
 #include "vq/director.h"
 #include "vq/files.h"
 #include "vq/log.h"
+#include "vq/session_log.h"
 #include "vq/view.h"
 
 namespace {
@@ -68,6 +69,12 @@ bool GameApplication::didFinishLaunching() {
     return true;
 }
 
-void GameApplication::didEnterBackground() { vq::Director::instance().stopAnimation(); }
+void GameApplication::didEnterBackground() {
+    vq::sessionLog().background();
+    vq::Director::instance().stopAnimation();
+}
 
-void GameApplication::willEnterForeground() { vq::Director::instance().startAnimation(); }
+void GameApplication::willEnterForeground() {
+    vq::sessionLog().foreground();
+    vq::Director::instance().startAnimation();
+}
