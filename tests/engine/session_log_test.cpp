@@ -101,6 +101,8 @@ TEST_F(SessionLogTest, TheEndingRunsTheFramesToTheCrashAndNamesIt) {
     EXPECT_EQ(log.text(&later), head(1) + "step 8\nkey 5\nstep 15\n# crash at frame 25, signal 11\n");
     const SessionLog::Ending during{10, 6};  // in the input's own handling: no frame to run
     EXPECT_EQ(log.text(&during), head(1) + "step 8\nkey 5\n# crash at frame 10, signal 6\n");
+    const SessionLog::Ending onDemand{12, 0};
+    EXPECT_EQ(log.text(&onDemand), head(1) + "step 8\nkey 5\nstep 2\n# dump at frame 12, no crash\n");
 }
 
 // The ring under each of its bounds: the newest inputs stay, whole, in order; the log says how

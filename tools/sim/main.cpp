@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
             const char* v = value("--crash-dir");
             if (!v || !*v) return badArguments("--crash-dir needs a folder");
             options.crashDir = v;
+            options.jvm = false;  // HotSpot's own faults would look like crashes
         } else if (arg == "--no-jvm") {
             options.jvm = false;
         } else if (arg == "--autoplay") {

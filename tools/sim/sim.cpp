@@ -121,7 +121,13 @@ bool Sim::start(std::string& whyNot) {
     }
 
     vq::randomSeed(options_.seed);
-    if (!options_.crashDir.empty()) setUpCrashHandler(options_.crashDir);
+    if (!options_.crashDir.empty()) {
+        if (!vq::FileUtils::createDirectories(options_.crashDir)) {
+            whyNot = "cannot make the crash folder " + options_.crashDir;
+            return false;
+        }
+        setUpCrashHandler(options_.crashDir);
+    }
     vq::FileUtils& files = vq::FileUtils::instance();
     // The resource folder is the default root, searched first: a stray file of the same name in
     // the current folder (searched next) never shadows a resource. The application's own "res"

@@ -54,7 +54,7 @@ public:
     // reaches the crashing frame) and a comment naming the frame and the signal.
     struct Ending {
         std::uint64_t frame = 0;
-        int signal = 0;
+        int signal = 0;  // 0: a dump on demand, no crash
     };
     // Writes the whole log to `fd` with write(2) only, followed by `ending` when given. False if a
     // write failed. Async-signal-safe.

@@ -214,7 +214,11 @@ bool SessionLog::emit(const Ending* ending, Sink&& sink) const {
     if (ending == nullptr) return true;
     LineWriter w(note, sizeof note);
     if (ending->frame > lastFrame) w.text("step ").number(ending->frame - lastFrame).text("\n");
-    w.text("# crash at frame ").number(ending->frame).text(", signal ").integer(ending->signal).text("\n");
+    if (ending->signal != 0) {
+        w.text("# crash at frame ").number(ending->frame).text(", signal ").integer(ending->signal).text("\n");
+    } else {
+        w.text("# dump at frame ").number(ending->frame).text(", no crash\n");
+    }
     return sink(note, w.size());
 }
 
