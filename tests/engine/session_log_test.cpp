@@ -83,9 +83,12 @@ TEST_F(SessionLogTest, CoordinatesReadBackAsTheSameFloats) {
     }
 }
 
-TEST_F(SessionLogTest, RestartForgetsTheInputsAndCountsFramesFromItsOwnStart) {
+TEST_F(SessionLogTest, FramesCountFromTheEnginesStartUntilARestartForgetsTheInputs) {
+    gFrame = 300;  // first used late: the first input still counts from the engine's start
     SessionLog log(SessionLog::Limits{}, &testClock);
+    gFrame = 310;
     log.key(1);
+    EXPECT_EQ(log.text(), head(1) + "step 308\nkey 1\n");
     gFrame = 500;
     log.restart(9);
     gFrame = 510;

@@ -41,7 +41,9 @@ public:
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
 
-    // A new session: forgets every input and starts over from `seed` at the clock's frame.
+    // Until the first restart the log holds the session since the engine's frame 0 with seed 1
+    // (the generator's own). A restart starts a new session: it forgets every input and starts
+    // over from `seed` at the clock's frame.
     void restart(std::uint32_t seed);
 
     void touch(TouchPhase phase, int id, Vec2 location);
@@ -73,6 +75,7 @@ private:
     };
     static constexpr std::size_t kMaxEntryBytes = 128;
 
+    void begin(std::uint32_t seed, std::uint64_t frame);
     // Appends one input line, preceded by the wait since the previous input.
     void record(const char* command, std::size_t length);
     void dropOldest();

@@ -97,13 +97,17 @@ SessionLog::SessionLog(Limits limits, FrameClock clock)
       clock_(clock),
       text_(new char[limits.textBytes]),
       entries_(new Entry[limits.entries]) {
-    restart(1);  // the generator's seed until someone sets one
+    // The generator's seed until someone sets one; frames count from the engine's first, however
+    // late the log is first used.
+    begin(1, 0);
 }
 
-void SessionLog::restart(std::uint32_t seed) {
+void SessionLog::restart(std::uint32_t seed) { begin(seed, clock_()); }
+
+void SessionLog::begin(std::uint32_t seed, std::uint64_t frame) {
     next_.store(0, std::memory_order_release);
     oldest_.store(0, std::memory_order_release);
-    startFrame_ = clock_() + kStartFrames;
+    startFrame_ = frame + kStartFrames;
     lastFrame_ = startFrame_;
     LineWriter head(head_, sizeof head_);
     head.text("# velquar session log: replay with velquar-sim --script FILE\nseed ").number(seed).text("\n");
