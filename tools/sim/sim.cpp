@@ -334,7 +334,9 @@ Json Sim::execute(const Command& c) {
             // Read before start-up (scriptSeed); here it only answers, and only as the first
             // command: later the generator has long been running.
             if (commandsRun_ == 1 && c.count == options_.seed) answer["seed"] = options_.seed;
-            else if (commandsRun_ == 1) failure("seed: this run's seed is " + std::to_string(options_.seed) + " (--seed)");
+            else if (commandsRun_ == 1)
+                failure("seed: this run's seed is " + std::to_string(options_.seed) +
+                        " (--seed, or the default for commands on standard input)");
             else failure("seed: only the first command of a script sets the seed");
             break;
         case K::Tap:

@@ -145,8 +145,31 @@ TEST(SimCrashReplay, TheSeedLineAnswersOnlyAsTheFirstCommand) {
     // --seed on the command line wins over the script's, and the seed line says so.
     const Output overridden = run({"--no-jvm", "--seed", "5", "--script", script}, "");
     ASSERT_EQ(overridden.exitCode, 0) << overridden.err;
-    EXPECT_NE(overridden.out.find(R"x({"ok":false,"error":"seed: this run's seed is 5 (--seed)"})x"), std::string::npos)
+    EXPECT_NE(overridden.out.find(R"x({"ok":false,"error":"seed: this run's seed is 5 (--seed, or the default for commands on standard input)"})x"), std::string::npos)
         << overridden.out;
+}
+
+// The touch forms a session log may hold besides the first finger's down, move and up.
+TEST(SimCrashReplay, TouchesTakeTheCancelPhaseAndAnId) {
+    const struct {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"touch down 10 20 1", true},   {"touch move 11.5 21 1", true}, {"touch up 12 22 1", true},
+        {"touch cancel 10 20", true},   {"touch down 1 2 1000", true},  {"touch down 1 2 1001", false},
+        {"touch down 1 2 -1", false},   {"touch down 1 2 x", false},    {"touch sideways 1 2", false},
+        {"touch down 1 2 3 4", false},
+    };
+    std::string script;
+    for (const auto& c : cases) script += std::string(c.line) + "\n";
+    const Output out = run({"--no-jvm"}, script);
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    std::vector<Json> answers;
+    for (const Json& line : out.lines) {
+        if (line.is_object() && line.contains("ok")) answers.push_back(line);
+    }
+    ASSERT_EQ(answers.size(), std::size(cases)) << out.out;
+    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i]["ok"], cases[i].ok) << cases[i].line;
 }
 
 }  // namespace
