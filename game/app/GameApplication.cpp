@@ -11,6 +11,7 @@
 #include "vq/files.h"
 #include "vq/label.h"
 #include "vq/log.h"
+#include "vq/session_log.h"
 #include "vq/view.h"
 
 namespace {
@@ -73,6 +74,12 @@ bool GameApplication::didFinishLaunching() {
     return true;
 }
 
-void GameApplication::didEnterBackground() { vq::Director::instance().stopAnimation(); }
+void GameApplication::didEnterBackground() {
+    vq::sessionLog().background();
+    vq::Director::instance().stopAnimation();
+}
 
-void GameApplication::willEnterForeground() { vq::Director::instance().startAnimation(); }
+void GameApplication::willEnterForeground() {
+    vq::sessionLog().foreground();
+    vq::Director::instance().startAnimation();
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -293,7 +294,9 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_FALSE(replayed.empty()) << replay.out;
     EXPECT_EQ(replayed.back(), state);
 
-    // The F12 picture: the whole window, borders black, the design area the frame the sim drew.
+    // The F12 picture: the whole window, the design area the frame the sim drew, and the borders the
+    // board running on mirrored across the design area's edges (not black; 16 columns, clear of
+    // the game over panel).
     const std::string logText = readFile(log);
     const std::size_t at = logText.find("desktop: screenshot of frame ");
     const std::size_t colon = logText.find(": ", at + 29);
@@ -303,8 +306,10 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_TRUE(desktoptest::loadPng(replayOf(shot), same)) << replayOf(shot);
     ASSERT_EQ(picture.width, 800);
     ASSERT_EQ(picture.height, 800);
-    EXPECT_TRUE(desktoptest::columnsBlack(picture, 0, 160));
-    EXPECT_TRUE(desktoptest::columnsBlack(picture, 640, 800));
+    EXPECT_FALSE(desktoptest::columnsBlack(picture, 0, 160));
+    EXPECT_FALSE(desktoptest::columnsBlack(picture, 640, 800));
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 160, 16), 8);
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 640, 16), 8);
     EXPECT_GT(desktoptest::greySpread(picture), 20);
     EXPECT_LT(desktoptest::designAreaDifference(picture, 1, 160, 0, same), 8);
 }
@@ -482,11 +487,15 @@ TEST_F(WindowTest, TheBackKeyOnTheMainMenuEndsTheProgram) {
 }
 
 TEST_F(WindowTest, RefusalsWithoutADisplayOrWithBadArguments) {
+    // Without a display the one line that says so comes first and alone: no sound device is opened
+    // and no video driver probed, so neither ALSA nor libwayland gets to print anything.
     RunResult r = desktoptest::run({VQ_DESKTOP_BIN, "--data", tmp.file("data")},
-                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=none-such"}, 60,
+                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="}, 60,
                                    tmp.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("desktop: no display"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("desktop: no display", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
 
     r = desktoptest::run({VQ_DESKTOP_BIN, "--seed", "soon"}, env(), 60, tmp.path());
     EXPECT_EQ(r.exitCode, 2);

@@ -15,6 +15,7 @@
 #include "vq/log.h"
 #include "vq/node.h"
 #include "vq/scene.h"
+#include "vq/session_log.h"
 
 namespace vq {
 
@@ -293,6 +294,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
 }
 
 void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
+    if (pressed) sessionLog().key(int(code));
     Impl& im = *impl_;
     std::vector<EventListener*>& list = collect(1 << int(EventListener::Kind::Keyboard), nullptr);
     Event event(Event::Type::Keyboard);
@@ -426,6 +428,7 @@ void EventDispatcher::deliverAllAtOnce(TouchPhase phase, const std::vector<Event
 void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>& touches) {
     Impl& im = *impl_;
     if (touches.empty()) return;
+    if (im.touchDepth == 0) for (const Touch& t : touches) sessionLog().touch(phase, t.id, t.location);
     TouchBuffers& buffers = im.touchBuffer(im.touchDepth);
     std::vector<Touch>& current = buffers.current;
     current.clear();

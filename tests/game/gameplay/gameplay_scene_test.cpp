@@ -16,7 +16,7 @@ namespace {
 
 using gametest::GameplayFixture;
 
-constexpr vq::Vec2 kPauseButton{428, 748};
+constexpr vq::Vec2 kPauseButton{412, 732};
 constexpr vq::Vec2 kAnywhere{240, 300};
 constexpr vq::Vec2 kCorner{12, 12};      // clear of every popup's buttons
 constexpr vq::Vec2 kWavePress{240, 100};
