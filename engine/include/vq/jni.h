@@ -24,7 +24,8 @@
 namespace vq::jni {
 
 // What a successful lookup yields. `classID` is a local reference owned by the caller, who
-// deletes it (DeleteLocalRef) after the call.
+// deletes it (DeleteLocalRef, or a LocalRef) after the call. For a static void method,
+// callStaticVoid below does lookup, call and clean-up in one.
 struct MethodInfo {
     JNIEnv* env = nullptr;
     jclass classID = nullptr;
