@@ -82,6 +82,7 @@ void Node::addChild(Node* child, int z) {
     }
     child->retain();
     child->parent_ = this;
+    child->worldDirty_ = true;  // under a new parent
     child->z_ = z;
     insertChild(child);
     if (running_ && !child->running_) child->enterTree();
@@ -133,7 +134,9 @@ Scene* Node::scene() const {
 
 // --- Geometry ---
 
-Affine Node::nodeToParent() const {
+const Affine& Node::nodeToParent() const {
+    if (!localDirty_) return local_;
+    localDirty_ = false;
     float s, c;
     sinCosDegrees(rotation_, s, c);
     // R maps (x, y) to (x cos + y sin, -x sin + y cos): clockwise with y up.
@@ -145,7 +148,8 @@ Affine Node::nodeToParent() const {
     const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
     m.tx = position_.x - (m.a * ax + m.c * ay);
     m.ty = position_.y - (m.b * ax + m.d * ay);
-    return m;
+    local_ = m;
+    return local_;
 }
 
 Affine Node::nodeToWorld() const {

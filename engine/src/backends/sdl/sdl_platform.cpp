@@ -124,6 +124,7 @@ bool SdlPlatform::Impl::initVideo() {
 
 void SdlPlatform::Impl::beforePresent(detail::SdlCanvas& canvas) {
     if (overlay) drawTree(canvas, overlay.get());
+    canvas.flush();
     if (!capture) return;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdlRenderer, &w, &h) != 0 || w <= 0 || h <= 0) {
