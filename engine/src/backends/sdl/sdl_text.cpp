@@ -42,7 +42,7 @@ public:
                                                             : TTF_WRAPPED_ALIGN_CENTER;
         TTF_SetFontWrappedAlign(f, align);
         const SDL_Color white{255, 255, 255, 255};
-        SurfacePtr fill = draw(f, text, white, style.wrapWidth);
+        SurfacePtr fill = draw(f, text, white, style.wrapWidth, style.outline > 0);
         if (!fill) {
             error = TTF_GetError();
             return false;
@@ -51,7 +51,7 @@ public:
             const SDL_Color oc{style.outlineColor.r, style.outlineColor.g, style.outlineColor.b, 255};
             TTF_Font* outlined = font(style.fontPath, style.pixelSize, style.outline, error);
             if (outlined) TTF_SetFontWrappedAlign(outlined, align);
-            SurfacePtr edge = outlined ? draw(outlined, text, oc, style.wrapWidth) : nullptr;
+            SurfacePtr edge = outlined ? draw(outlined, text, oc, style.wrapWidth, true) : nullptr;
             if (edge) {
                 SDL_SetSurfaceBlendMode(fill.get(), SDL_BLENDMODE_BLEND);
                 SDL_Rect at{style.outline, style.outline, fill->w, fill->h};
@@ -63,24 +63,40 @@ public:
         out.height = fill->h;
         out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
         SDL_LockSurface(fill.get());
+        const bool argb = fill->format->format == SDL_PIXELFORMAT_ARGB8888;
         for (int y = 0; y < out.height; ++y) {
-            std::memcpy(&out.rgba[static_cast<std::size_t>(y) * out.width * 4],
-                        static_cast<const std::uint8_t*>(fill->pixels) + y * fill->pitch,
-                        static_cast<std::size_t>(out.width) * 4);
+            std::uint8_t* to = &out.rgba[static_cast<std::size_t>(y) * out.width * 4];
+            const std::uint8_t* from = static_cast<const std::uint8_t*>(fill->pixels) + y * fill->pitch;
+            if (!argb) {
+                std::memcpy(to, from, static_cast<std::size_t>(out.width) * 4);
+                continue;
+            }
+            // What SDL_ttf's blended text comes in, turned to RGBA here rather than by a
+            // converted copy of the whole surface.
+            for (int x = 0; x < out.width; ++x, to += 4, from += 4) {
+                Uint32 p;
+                std::memcpy(&p, from, 4);
+                to[0] = static_cast<std::uint8_t>(p >> 16);
+                to[1] = static_cast<std::uint8_t>(p >> 8);
+                to[2] = static_cast<std::uint8_t>(p);
+                to[3] = static_cast<std::uint8_t>(p >> 24);
+            }
         }
         SDL_UnlockSurface(fill.get());
         return true;
     }
 
 private:
-    // Renders in RGBA32 (an outlined font draws the glyphs' outline only).
-    static SurfacePtr draw(TTF_Font* f, const std::string& text, SDL_Color color, int wrap) {
+    // Renders in SDL_ttf's format, or in RGBA32 if `rgba` (an outlined font draws the glyphs'
+    // outline only). The outline and its fill are blended in RGBA32.
+    static SurfacePtr draw(TTF_Font* f, const std::string& text, SDL_Color color, int wrap, bool rgba) {
         SDL_Surface* raw = (wrap > 0 || text.find('\n') != std::string::npos)
                                ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), color, wrap)
                                : TTF_RenderUTF8_Blended(f, text.c_str(), color);
         if (!raw) return nullptr;
         SurfacePtr s(raw);
-        if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+        const Uint32 format = s->format->format;
+        if (format == SDL_PIXELFORMAT_RGBA32 || (!rgba && format == SDL_PIXELFORMAT_ARGB8888)) return s;
         return SurfacePtr(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
     }
 
