@@ -4,7 +4,8 @@
 //
 //   Engine        the engine's own frame: sprites as nodes, each with a repeated turn and a
 //                 repeated move there and back (actions), Director::drawFrame with the SDL
-//                 renderer (actions, scene graph, batching, SDL's GL calls, present).
+//                 renderer (actions, scene graph, batching, SDL's GL calls, present); with
+//                 drawn:0 the same frame without a renderer, so that the difference is drawing.
 //   SdlGeometry   the same scene in plain SDL: the program moves and turns its sprites itself and
 //                 hands all of them to one SDL_RenderGeometry call.
 //   SdlCopyEx     the same in plain SDL with one SDL_RenderCopyExF a sprite.
@@ -100,16 +101,19 @@ std::vector<Ball> balls(int count) {
     return out;
 }
 
+// Arg 0: the sprite count; arg 1: 0 for the frame without drawing (the actions, the scheduler, the
+// pool: what the engine does besides drawing), 1 for the whole frame.
 void BM_Engine(benchmark::State& state) {
     if (!haveGl(state)) return;
     const int count = static_cast<int>(state.range(0));
+    const bool draw = state.range(1) != 0;
     vq::Director& director = vq::Director::instance();
     director.reset();
     director.setView(std::make_unique<vq::HeadlessView>(vq::Size(kWidth, kHeight)));
     director.view()->setDesignResolution({kWidth, kHeight}, vq::ResolutionPolicy::ShowAll);
     vq::TextureCache::instance().add(kPicture, ballPicture());
     vq::detail::SdlRenderer renderer(gl().renderer, director.view());
-    director.setRenderer(&renderer);
+    if (draw) director.setRenderer(&renderer);
     vq::Scene* scene = vq::Scene::create();
     for (const Ball& b : balls(count)) {
         vq::Sprite* s = vq::Sprite::create(kPicture);
@@ -211,7 +215,7 @@ void BM_SdlCopyEx(benchmark::State& state) {
 
 // Run with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true, so that a busy
 // machine weighs on every variant alike.
-BENCHMARK(BM_Engine)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine)->ArgsProduct({{100, 1000, 20000}, {1, 0}})->ArgNames({"n", "drawn"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlGeometry)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlCopyEx)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

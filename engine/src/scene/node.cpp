@@ -22,7 +22,8 @@ Node::StageHook stageHook = nullptr;
 // Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
 // turns give clean boxes.
 void sinCosDegrees(float degrees, float& s, float& c) {
-    const float r = std::fmod(degrees, 360.0f);
+    // fmod is slow and changes nothing inside one turn either way (most angles in play).
+    const float r = degrees > -360.0f && degrees < 360.0f ? degrees : std::fmod(degrees, 360.0f);
     if (r == 0) { s = 0; c = 1; return; }
     if (r == 90 || r == -270) { s = 1; c = 0; return; }
     if (r == 180 || r == -180) { s = 0; c = -1; return; }
