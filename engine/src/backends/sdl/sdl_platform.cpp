@@ -35,6 +35,7 @@ struct SdlPlatform::Impl {
     DesktopOptions options;
     SDL_Window* window = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
+    bool firstFrameLogged = false;
     std::unique_ptr<detail::SdlRenderer> renderer;
     detail::SdlWindowView* view = nullptr;  // owned by the director
     RefPtr<Node> overlay;
@@ -437,6 +438,13 @@ void SdlPlatform::Impl::loop() {
         if (director.isAnimating()) {
             if (listener) listener->beforeFrame();
             director.drawFrame(static_cast<float>(interval));
+            if (!firstFrameLogged && renderer) {
+                // On the wall clock, so that a start-up measurement outside can subtract its own.
+                firstFrameLogged = true;
+                const auto since = std::chrono::system_clock::now().time_since_epoch();
+                log("desktop: first frame shown at %.3f ms on the wall clock",
+                    std::chrono::duration<double, std::milli>(since).count());
+            }
         }
         if (director.isEnding()) break;
 

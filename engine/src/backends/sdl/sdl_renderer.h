@@ -31,8 +31,11 @@ namespace vq::detail {
 // SDL_RenderCopyEx, which turns a smoothed copy, and only upright ones join the runs.
 class SdlCanvas : public Canvas {
 public:
+    // Room from the start for a busy screen of the game, so that its frames never grow it.
+    static constexpr int kInitialVertices = 4096;
     SdlCanvas(SDL_Renderer* renderer, bool smoothTurns)
-        : renderer_(renderer), textures_(renderer), smoothTurns_(smoothTurns) {}
+        : renderer_(renderer), textures_(renderer), smoothTurns_(smoothTurns),
+          vertices_(kInitialVertices), indices_(kInitialVertices * 3 / 2) {}
 
     // `target`: the target's size in pixels; nothing is handed to SDL far outside it.
     void setMapping(const PixelMapping& m, Size target);
