@@ -6,6 +6,7 @@
 #include "core/Types.h"
 #include "core/Utils.h"
 #include "gameplay/GamePlayScene.h"
+#include "gameplay/VfxContainer.h"
 #include "screens/KnifeSelector.h"
 #include "screens/SoundIcon.h"
 #include "services/GamePlayServices.h"
@@ -19,10 +20,14 @@ namespace {
 // Above the menu's own layout.
 constexpr int kKnifeSelectorZ = 5;
 
-// What a game shows at its first cuts: the fruits, their halves and their splashes. Decoded while
-// the menu is up, after its first frame, so that neither the start nor a cut waits for them.
-void preloadFruitPictures() {
+// What the knife selector and a game's first cuts show: the knives, the fruits, their halves,
+// splashes and particles. Decoded while the menu is up, after its first frame, so that neither
+// the start nor a cut waits for them.
+void preloadPictures() {
     namespace C = Marvok::Config;
+    for (int kind = core::KNIFE_NORMAL; kind <= core::KNIFE_CURVE; ++kind)
+        vq::TextureCache::instance().add(C::getSpriteFromType(static_cast<core::KnifeType>(kind)));
+    VfxContainer::getInstance()->loadParticles();
     for (const std::string* name : {&C::SPR_PINE_APPLE, &C::SPR_POMGRANATE, &C::SPR_GUAVA, &C::SPR_ORANGE,
                                     &C::SPR_WATERMELON, &C::PIECE_PINEAPPLE, &C::PIECE_ORANGE, &C::PIECE_WATERMELON,
                                     &C::PIECE_POMEGRANATE, &C::PIECE_GUAVA, &C::SPR_SPLASH_PINEAPPLE,
@@ -40,12 +45,7 @@ void MainMenu::onEnter() {
     // Again at every entry; the sound picture above was read before this, from the store the
     // entry scene bound at launch.
     LocalDataSaveManager::getInstance()->init();
-    // The selector and the game modes find the knives already loaded.
-    for (int kind = core::KNIFE_NORMAL; kind <= core::KNIFE_CURVE; ++kind) {
-        vq::TextureCache::instance().add(
-            Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
-    }
-    scheduleOnce([](float) { preloadFruitPictures(); }, "preloadFruitPictures", 0);
+    scheduleOnce([](float) { preloadPictures(); }, "preloadPictures", 0);
 }
 
 void MainMenu::onExit() { vq::Node::onExit(); }
