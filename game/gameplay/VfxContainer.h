@@ -1,7 +1,7 @@
 // The particle burst of a cut, tinted with the cut fruit's texture. One instance, made on first
 // use and never destroyed. Main thread only.
 //
-// The main menu calls loadParticles() after its first frame; the gameplay scene plays a burst for
+// The entry scene calls loadParticles() once at start-up; the gameplay scene plays a burst for
 // every cut and the knife selector one, with a call-back, to confirm a choice.
 #pragma once
 

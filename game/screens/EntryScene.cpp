@@ -1,6 +1,7 @@
 #include "screens/EntryScene.h"
 
 #include "core/Utils.h"
+#include "gameplay/VfxContainer.h"
 #include "screens/MainMenu.h"
 #include "services/HostBridge.h"
 #include "services/LocalDataSaveManager.h"
@@ -9,6 +10,7 @@
 void EntryScene::onEnter() {
     vq::Node::onEnter();
     LocalDataSaveManager::getInstance()->init();
+    VfxContainer::getInstance()->loadParticles();
     SoundManager::getInstance()->loadSounds();
     removeSplashScreen();
     // A plain replacement: the splash layout is never faded, it is only up until the next frame.

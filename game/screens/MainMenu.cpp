@@ -6,7 +6,6 @@
 #include "core/Types.h"
 #include "core/Utils.h"
 #include "gameplay/GamePlayScene.h"
-#include "gameplay/VfxContainer.h"
 #include "screens/KnifeSelector.h"
 #include "screens/SoundIcon.h"
 #include "services/GamePlayServices.h"
@@ -20,14 +19,13 @@ namespace {
 // Above the menu's own layout.
 constexpr int kKnifeSelectorZ = 5;
 
-// What the knife selector and a game's first cuts show: the knives, the fruits, their halves,
-// splashes and particles. Decoded while the menu is up, after its first frame, so that neither
-// the start nor a cut waits for them.
+// What the knife selector and a game's first cuts show: the knives, the fruits, their halves and
+// their splashes. Decoded while the menu is up, after its first frame, so that neither the start
+// nor a cut waits for them.
 void preloadPictures() {
     namespace C = Marvok::Config;
     for (int kind = core::KNIFE_NORMAL; kind <= core::KNIFE_CURVE; ++kind)
         vq::TextureCache::instance().add(C::getSpriteFromType(static_cast<core::KnifeType>(kind)));
-    VfxContainer::getInstance()->loadParticles();
     for (const std::string* name : {&C::SPR_PINE_APPLE, &C::SPR_POMGRANATE, &C::SPR_GUAVA, &C::SPR_ORANGE,
                                     &C::SPR_WATERMELON, &C::PIECE_PINEAPPLE, &C::PIECE_ORANGE, &C::PIECE_WATERMELON,
                                     &C::PIECE_POMEGRANATE, &C::PIECE_GUAVA, &C::SPR_SPLASH_PINEAPPLE,
