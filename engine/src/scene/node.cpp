@@ -21,9 +21,23 @@ Node::StageHook stageHook = nullptr;
 
 // Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
 // turns give clean boxes.
+// fmod(degrees, 360) to the bit, without fmod's cost (a node that keeps turning is past one turn
+// every frame). Below 2^27 the whole turns q * 360 are exact floats, and so is the difference
+// from `degrees` (it is smaller than both and a multiple of the smaller one's step); a quotient
+// rounded up to the next whole turn leaves a remainder of the wrong sign, put back by one turn,
+// again exactly.
+float remainderOfTurn(float degrees) {
+    if (degrees > -360.0f && degrees < 360.0f) return degrees;
+    if (!(std::fabs(degrees) < 134217728.0f)) return std::fmod(degrees, 360.0f);
+    const float turns = std::trunc(degrees / 360.0f);
+    float r = degrees - turns * 360.0f;
+    if (degrees > 0 && r < 0) r += 360.0f;
+    if (degrees < 0 && r > 0) r -= 360.0f;
+    return r;
+}
+
 void sinCosDegrees(float degrees, float& s, float& c) {
-    // fmod is slow and changes nothing inside one turn either way (most angles in play).
-    const float r = degrees > -360.0f && degrees < 360.0f ? degrees : std::fmod(degrees, 360.0f);
+    const float r = remainderOfTurn(degrees);
     if (r == 0) { s = 0; c = 1; return; }
     if (r == 90 || r == -270) { s = 1; c = 0; return; }
     if (r == 180 || r == -180) { s = 0; c = -1; return; }
