@@ -44,6 +44,7 @@ public:
             const bool dummy = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             log("audio: no audio device (%s), running silent", reason.c_str());
+            silentLogged_ = true;
             if (!dummy) {
                 settled_ = true;
                 return;
@@ -141,7 +142,8 @@ private:
         settled_ = true;
         if (opener_.joinable()) opener_.join();
         open_ = opening_->open;
-        if (!opening_->failure.empty()) log("audio: no audio device (%s), running silent", opening_->failure.c_str());
+        if (!opening_->failure.empty() && !silentLogged_)
+            log("audio: no audio device (%s), running silent", opening_->failure.c_str());
         if (open_) Mix_AllocateChannels(kChannels);
         for (const std::string& file : pending_) chunkFor(file);
         pending_.clear();
@@ -176,6 +178,7 @@ private:
     std::thread opener_;
     bool subsystem_ = false;  // the audio subsystem reference this player holds
     bool settled_ = false;
+    bool silentLogged_ = false;
     std::vector<std::string> pending_;  // preloaded before the player settled
     bool open_ = false;
     bool panLogged_ = false;
