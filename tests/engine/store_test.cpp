@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io_fixtures.h"
+#include "settings_file.h"
 #include "vq/files.h"
 
 namespace {
@@ -22,21 +23,7 @@ using vq::test::writeAll;
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// Bit by bit, independent of the engine's table: CRC-32 as zip and PNG use it.
-std::uint32_t referenceCrc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string withChecksum(const std::string& body) {
-    char line[32];
-    std::snprintf(line, sizeof line, "crc32 %08X\n", static_cast<unsigned>(referenceCrc32(body)));
-    return body + line;
-}
+using testsupport::withChecksum;
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -162,6 +162,11 @@ long long framesForSeconds(double seconds) {
 }
 
 ParseResult parseCommand(const std::string& line, Command& out, std::string& error) {
+    // No text of ours holds one; it would cut a word short wherever C strings take over.
+    if (line.find('\0') != std::string::npos) {
+        error = "the line holds a NUL byte";
+        return ParseResult::Error;
+    }
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
