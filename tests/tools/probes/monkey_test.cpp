@@ -9,7 +9,7 @@
 //     kHomeEvery commands by taking it; the stream goes on from the menu).
 // A crash or a sanitizer report ends the sim with a failure. The application ending is expected
 // only after the back key on the main menu; the stream then goes on in a new sim on the same data.
-// VQ_MONKEY_SEEDS ("1,2,3") and VQ_MONKEY_SECONDS (simulated seconds per seed, default 60) set
+// VQ_MONKEY_SEEDS ("1,2,3") and VQ_MONKEY_SECONDS (simulated seconds per seed, default 120) set
 // the run; a failure names the seed and the command count, and the commands are printed.
 #include <gtest/gtest.h>
 
@@ -265,7 +265,7 @@ private:
 };
 
 TEST(Monkey, RandomInputNeverBreaksTheGame) {
-    const long long seconds = probes::envNumber("VQ_MONKEY_SECONDS", 60);
+    const long long seconds = probes::envNumber("VQ_MONKEY_SECONDS", 120);
     for (unsigned seed : probes::envSeeds("VQ_MONKEY_SEEDS", {1, 2, 3})) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TempDir data;
