@@ -1,10 +1,12 @@
 // What the sim reads: its command lines, its data folder (shared with no other program) and
 // resources that are broken.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,21 @@ TEST(SimDataFolder, ASecondProgramOnTheSameFolderIsRefused) {
         EXPECT_EQ(second.err, "velquar-sim: cannot start: the data folder " + dir.path() +
                                   "/ is in use by another program (pid " +
                                   std::to_string(firstPid) + ")\n");
+#ifdef VQ_DESKTOP_BIN
+        // The desktop program is refused the same way, before it opens a window.
+        const std::string err = dir.file("desktop.err");
+        const std::string command = std::string("'") + VQ_DESKTOP_BIN + "' --data '" + dir.path() +
+                                    "' 2>'" + err + "' >/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::ifstream errText(err);
+        const std::string text((std::istreambuf_iterator<char>(errText)), {});
+        // After the log's "desktop: seed N" line.
+        const std::string line = "\nvelquar: the data folder " + dir.path() +
+                                 "/ is in use by another program (pid " + std::to_string(firstPid) + ")\n";
+        EXPECT_TRUE(text.size() >= line.size() && text.compare(text.size() - line.size(), line.size(), line) == 0)
+            << text;
+#endif
         EXPECT_EQ(first.finish(), 0);
     }
     const Output third = run({"--no-jvm", "--data", dir.path()}, "state\n");
