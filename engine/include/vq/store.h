@@ -4,8 +4,9 @@
 // Every set is on disk when it returns: the whole store is written to a new file, synced and
 // renamed over the old one, first for the backup copy (<file>.bak), then for the main file. A main
 // file that is cut short or damaged is reported once in the log and the backup is used (or the
-// store starts empty if there is no good backup); the main file is then rewritten from it.
-// Main thread only.
+// store starts empty if there is no good backup); the main file is then rewritten from it. Only a
+// regular file of at most 4 MiB is read, without ever blocking; anything else at the name is a
+// damaged file. Main thread only.
 #pragma once
 
 #include <functional>
