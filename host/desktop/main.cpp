@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     vq::randomSeed(seed);
     vq::log("desktop: seed %u", seed);
 
-    // The resource folder is the engine's default root, ahead of the current folder, so that a
+    // The resource folder is the engine's default root, in place of the current folder, so that a
     // stray file of the same name where the program runs never shadows a resource.
     vq::FileUtils& files = vq::FileUtils::instance();
     const std::string res = opt.resDir.empty() ? std::string(VQ_DESKTOP_RES_DIR) : opt.resDir;

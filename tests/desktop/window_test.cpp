@@ -352,8 +352,9 @@ TEST_F(WindowTest, ARewardedVideoIsACountdownThatReachesTheGameThroughTheJavaHos
     EXPECT_EQ(countOf(r.err, "desktop: Java host running"), 1) << r.err;
     EXPECT_EQ(countOf(r.err, "WARNING in native method"), 0) << r.err;
     EXPECT_EQ(countOf(r.err, "host: splash screen removed"), 1) << r.err;
-    // customMsg from the game-services thread, shown as a message on the main thread.
-    EXPECT_EQ(countOf(r.err, "host: message: onConnectionStatusChanged: 1000\n"), 1) << r.err;
+    // customMsg from the game-services thread goes to the log; no toast covers the menu.
+    EXPECT_EQ(countOf(r.err, "host: customMsg: onConnectionStatusChanged: 1000\n"), 1) << r.err;
+    EXPECT_EQ(countOf(r.err, "host: message: onConnectionStatusChanged"), 0) << r.err;
 
     const std::string recording = readFile(tmp.file("rec.txt"));
     ASSERT_EQ(countOf(recording, "host rewarded true\n"), 1) << recording;
