@@ -34,7 +34,7 @@ run_fuzzers() {
     mkdir -p "$work/$f"
     cp tests/fuzz/corpus/"$f"/* "$work/$f/"
     echo "== fuzz $f (${seconds} s)"
-    if ! build/fuzz/fuzz_"$f" -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
+    if ! build/fuzz/fuzz_"$f" -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
         -artifact_prefix="$work/$f-" -print_final_stats=1 "$work/$f" >"$work/$f.log" 2>&1; then
       tail -n 40 "$work/$f.log"
       echo "fuzz $f: a finding, kept in $work (input: $(ls "$work"/"$f"-* 2>/dev/null | head -n 1))" >&2
