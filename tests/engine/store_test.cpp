@@ -379,9 +379,12 @@ TEST_F(StoreTest, OnlyARegularFileOfASaneSizeIsRead) {
 TEST_F(StoreTest, TwoProcessesWritingOneFileNeverShareATemporaryName) {
     constexpr int kSets = 300;
     auto writer = [&](const char* key) {
-        store.open(path);
+        store.open(path);  // may load some of the other's values: they are in the file
         for (int i = 1; i <= kSets; ++i) store.setInteger(key, i);
     };
+    // Both files exist before either writer opens them; a store opened while only the backup
+    // exists rightly recovers it (and says so).
+    store.setInteger("KEY_START", 1);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -394,7 +397,9 @@ TEST_F(StoreTest, TwoProcessesWritingOneFileNeverShareATemporaryName) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's writes failed";
     store.reload();
     EXPECT_TRUE(lines.empty()) << lines[0];
-    EXPECT_EQ(store.getInteger("KEY_CHILD", 0) + store.getInteger("KEY_PARENT", 0), kSets);
+    // The last write was the whole store of one of them, with its own key at its last value.
+    EXPECT_TRUE(store.getInteger("KEY_CHILD", 0) == kSets || store.getInteger("KEY_PARENT", 0) == kSets);
+    EXPECT_EQ(store.getInteger("KEY_START", 0), 1);
 }
 
 // A write cut short by a kill leaves its temporary file; the next start removes it, and never one

@@ -34,11 +34,12 @@ constexpr int kFps = 60;
 struct Look {
     Json state;
     Json tree;
+    std::string died;  // why the sim gave no snapshot, if it did not
 };
 
 // Names of the buttons that are visible on stage (the node and all its ancestors visible).
 void visibleButtons(const Json& node, std::vector<std::string>& out) {
-    if (!node.value("visible", false)) return;
+    if (!node.is_object() || !node.value("visible", false)) return;
     if (node.value("class", "") == "Button") out.push_back(node.value("name", ""));
     for (const Json& child : node["children"]) visibleButtons(child, out);
 }
@@ -55,6 +56,7 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
 
 // Why the look breaks an invariant, or "" if it holds.
 std::string brokenInvariant(const Look& look) {
+    if (!look.died.empty()) return look.died;
     const Json& s = look.state;
     for (const char* counter : {"score", "knifeMisses", "fruitMisses", "prevHighscore"})
         if (s[counter].get<long long>() < 0) return std::string(counter) + " below zero";
@@ -140,6 +142,10 @@ private:
         Look l;
         l.state = sim_->send("state").answer["state"];
         l.tree = sim_->tree();
+        if (!l.state.is_object() || !l.tree.is_object()) {
+            const int code = sim_->finish();
+            l.died = "the sim stopped answering (exit " + std::to_string(code) + "): " + sim_->err();
+        }
         return l;
     }
 
@@ -147,7 +153,10 @@ private:
     // the main menu restarts the sim; ending after anything else is a fault.
     std::string send(const std::string& command) {
         std::string sceneBefore;
-        if (command == "key back") sceneBefore = sim_->send("state").answer["state"].value("scene", "");
+        if (command == "key back") {
+            const Json state = sim_->send("state").answer["state"];
+            if (state.is_object()) sceneBefore = state.value("scene", "");
+        }
         log_.push_back(command);
         const Reply r = sim_->send(command);
         bool ended = r.answer.is_null();
