@@ -9,6 +9,7 @@ packages=(
   openjdk-17-jdk-headless
   librsvg2-bin fonts-comfortaa
   xvfb xauth xdotool
+  clang libclang-rt-14-dev
   nodejs npm
 )
 missing=()

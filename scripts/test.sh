@@ -11,3 +11,7 @@ for preset in default asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# == probes: the fuzzers, built apart with clang, 30 s each (the monkey and the kill test run in
+# the suites above, probe_tests). Longer runs by hand: scripts/probes.sh.
+scripts/probes.sh ci
