@@ -53,7 +53,7 @@ protected:
 // A view with no window: the headless platform's and the phone host's surface.
 class HeadlessView : public View {
 public:
-    explicit HeadlessView(Size framePixels) { setFrameSize(framePixels); }
+    explicit HeadlessView(Size framePixels);
 };
 
 }  // namespace vq

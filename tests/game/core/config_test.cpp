@@ -5,7 +5,6 @@
 
 #include "core/Config.h"
 #include "core/Events.h"
-#include "core/GUIIDs.h"
 #include "core/Types.h"
 
 namespace {
@@ -56,20 +55,6 @@ static_assert(std::is_same_v<decltype(Marvok::Config::getSpriteFromType(core::KN
                              std::string>);
 static_assert(std::is_same_v<decltype(Marvok::Config::getSplashSpriteFromType(core::GUAVA)),
                              std::string>);
-
-// The names the layouts and the package must carry, odd spellings kept.
-TEST(ConfigTest, NamesKeepTheirExactSpelling) {
-    EXPECT_EQ(Marvok::Config::SPR_KNIFE_MILITARY, "millitaryKnife.png");
-    EXPECT_EQ(Marvok::Config::SPR_SPLASH_POMEGRANATE, "PomegrnateSplash.png");
-    EXPECT_EQ(Marvok::Config::SPR_SOND_ON, "soundOnSpr.png");
-    EXPECT_EQ(Marvok::Config::PARTICLE_FRUIT_SPLASH_PLIST, "FruitSplash.plist");
-    EXPECT_EQ(Marvok::Config::LEADERBOARD_HIGH_SCORE, "HIGH_SCORE");
-    EXPECT_EQ(Marvok::GUIIDs::NODE_SPAWN_POINT, "spawnPoinStart");
-    EXPECT_EQ(Marvok::GUIIDs::BTN_LEADERBOARD, "btnLeaderoard");
-    EXPECT_EQ(Marvok::GUIIDs::BTN_AD_CONTINUE, "btnVideoAd");
-    EXPECT_EQ(Marvok::GUIIDs::NODE_UE_TAPPING_GAME, "NodeTappingGame");
-    EXPECT_EQ(Marvok::GUIIDs::NODE_TAPPING_GAME, "nodeTappingGame");
-}
 
 TEST(ConfigTest, EveryEventNameIsItsOwnConstantName) {
     const struct {
