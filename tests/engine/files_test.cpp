@@ -23,7 +23,7 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         files.reset();
-        root = vq::test::makeTempDir("files");
+        root = vq::test::slashed(tmp);
         ASSERT_FALSE(root.empty());
         // Whatever a test does, the default data folder lands in the temporary folder.
         const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -38,9 +38,9 @@ protected:
         files.reset();
         if (hadXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
         if (hadHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
-        vq::test::removeTempDir(root);
     }
     vq::FileUtils& files = vq::FileUtils::instance();
+    testsupport::TempDir tmp{"vq-files"};
     std::string root;
     bool hadXdg = false, hadHome = false;
     std::string savedXdg, savedHome;

@@ -11,40 +11,35 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "vq/files.h"
 #include "vq/log.h"
 
 namespace vq::test {
 
-// A fresh folder "<$TMPDIR or /tmp>/vq-<tag>-XXXXXX/", ending in '/'; "" if none could be made.
-inline std::string makeTempDir(const std::string& tag) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vq-" + tag + "-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return {};
-    return std::string(buf.data()) + "/";
-}
-
-// Removes a folder made by makeTempDir, with everything in it.
-inline void removeTempDir(const std::string& dir) {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+// The path of a temporary folder with a '/' at the end, as the engine's folder settings take it;
+// "" if the folder could not be made.
+inline std::string slashed(const testsupport::TempDir& tmp) {
+    return tmp.path().empty() ? std::string() : tmp.path() + "/";
 }
 
 // A fresh temporary folder as the default resource root, with FileUtils reset around it.
 class TempResourceRoot {
 public:
-    explicit TempResourceRoot(const std::string& tag) : dir(makeTempDir(tag)) {
+    explicit TempResourceRoot(const std::string& tag) : tmp_("vq-" + tag), dir(slashed(tmp_)) {
         FileUtils::instance().reset();
         FileUtils::instance().setDefaultResourceRoot(dir);
     }
     ~TempResourceRoot() {
         FileUtils::instance().reset();
-        removeTempDir(dir);
     }
     TempResourceRoot(const TempResourceRoot&) = delete;
     TempResourceRoot& operator=(const TempResourceRoot&) = delete;
 
+private:
+    testsupport::TempDir tmp_;  // removed after the reset above
+
+public:
     const std::string dir;  // ends in '/', "" if it could not be made
 };
 

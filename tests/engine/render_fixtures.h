@@ -53,13 +53,12 @@ public:
 // A fresh folder on the search path; removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir() : path(makeTempDir("render")) {
+    TempDir() : tmp_("vq-render"), path(slashed(tmp_)) {
         if (path.empty()) ADD_FAILURE() << "could not make a temporary folder";
         FileUtils::instance().addSearchPath(path);
     }
     ~TempDir() {
         FileUtils::instance().reset();
-        removeTempDir(path);
     }
     std::string file(const std::string& name) const { return path + name; }
     // A PNG of one colour.
@@ -74,6 +73,10 @@ public:
         ASSERT_TRUE(writePng(file(name), w, h, px.data(), static_cast<std::size_t>(w) * 4));
     }
     void writeText(const std::string& name, const std::string& text) const { writeAll(file(name), text); }
+private:
+    testsupport::TempDir tmp_;  // removed after the reset above
+
+public:
     std::string path;  // ends in '/'
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,6 @@
 
 namespace {
 
-using vq::test::makeTempDir;
 using vq::test::readAll;
 using vq::test::writeAll;
 
@@ -28,7 +28,7 @@ using testsupport::withChecksum;
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = makeTempDir("store");
+        dir = vq::test::slashed(tmp);
         ASSERT_FALSE(dir.empty());
         path = dir + "settings.vqs";
         store.close();
@@ -38,7 +38,6 @@ protected:
         store.close();
         store.setWriteHook({});
         vq::FileUtils::instance().reset();
-        vq::test::removeTempDir(dir);
     }
 
     // The values most tests start from, written through the store (main and backup).
@@ -61,6 +60,7 @@ protected:
     }
 
     vq::SettingsStore& store = vq::SettingsStore::instance();
+    testsupport::TempDir tmp{"vq-store"};
     std::string dir, path;
     vq::test::LogCapture logs;
     std::vector<std::string>& lines = logs.lines;
@@ -348,7 +348,9 @@ TEST_F(StoreTest, OnlyARegularFileOfASaneSizeIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::system(("rm -rf '" + path + "' '" + path + ".bad'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        std::filesystem::remove_all(path + ".bad", ignored);
         const std::string name = c.name;
         if (name == "fifo") {
             ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
@@ -427,7 +429,8 @@ TEST_F(StoreTest, TemporariesOfWritersThatAreGoneAreRemoved) {
 // The lock is per process: a second process on the same folder is refused with the holder's pid,
 // and gets it once the holder is gone.
 TEST(DataFolderLock, OneProcessAtATime) {
-    const std::string dir = makeTempDir("lock");
+    const testsupport::TempDir tmp("vq-lock");
+    const std::string dir = vq::test::slashed(tmp);
     ASSERT_FALSE(dir.empty());
     const std::string folder = dir + "sub";  // made by the lock
     int go[2], done[2];
@@ -456,7 +459,6 @@ TEST(DataFolderLock, OneProcessAtATime) {
     EXPECT_TRUE(vq::lockDataFolder(folder, error)) << error;  // free once the holder is gone
     EXPECT_TRUE(vq::lockDataFolder(folder + "/", error)) << error;  // already ours
     for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
-    vq::test::removeTempDir(dir);
 }
 
 }  // namespace

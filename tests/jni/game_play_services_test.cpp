@@ -10,6 +10,7 @@
 #include "jvm_fixture.h"
 #include "services/GamePlayServices.h"
 #include "services/playgames/GameServices.h"
+#include "temp_dir.h"
 #include "vq/files.h"
 
 namespace {
@@ -18,18 +19,16 @@ class GamePlayServicesJniTest : public jnitest::JniTest {
 protected:
     void SetUp() override {
         JniTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "velquar-gps-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty()) << "no temporary folder";
         vq::FileUtils::instance().setWritablePath(dir);
     }
     void TearDown() override {
         playgames::GameServices::reset();
         vq::FileUtils::instance().reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
         JniTest::TearDown();
     }
+    testsupport::TempDir tmp{"velquar-gps"};
     std::string dir;
 };
 

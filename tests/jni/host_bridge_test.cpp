@@ -15,6 +15,7 @@
 #include "jvm_fixture.h"
 #include "services/CrashHandlerSetup.h"
 #include "services/HostBridge.h"
+#include "temp_dir.h"
 #include "vq/director.h"
 #include "vq/event.h"
 #include "vq/jni.h"
@@ -278,9 +279,9 @@ TEST_F(HostBridgeTest, AdAvailabilityFollowsTheHostsLastNotice) {
 }
 
 TEST_F(HostBridgeTest, SetUpBreakpadInstallsTheHandlerForTheHostsDirectory) {
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("velquar-dumps-\xC3\xBC-\xF0\x9F\x8D\x89-" + std::to_string(getpid())))
-                                .string();
+    const testsupport::TempDir tmp("velquar-dumps");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string dir = tmp.file("\xC3\xBC-\xF0\x9F\x8D\x89");
     EXPECT_EQ(crashDumpDirectory(), "");
     jnitest::callStaticText(kActivity, "setUpBreakpad", static_cast<const char*>(nullptr));
     EXPECT_EQ(crashDumpDirectory(), "") << "a null directory installs nothing";

@@ -1,6 +1,5 @@
 #include "sim.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "app/AppEntry.h"
@@ -65,20 +65,6 @@ std::string makeTempDir() {
 
 }  // namespace
 
-void removeTree(const std::string& dir) {
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* entry = ::readdir(d)) {
-            if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
-            const std::string path = dir + "/" + entry->d_name;
-            struct stat st{};
-            if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removeTree(path);
-            else ::unlink(path.c_str());
-        }
-        ::closedir(d);
-    }
-    ::rmdir(dir.c_str());
-}
-
 Sim::Sim(Options options) : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
     gSim = this;
 }
@@ -87,7 +73,10 @@ Sim::~Sim() {
     settle();
     removeHooks();
     gSim = nullptr;
-    if (tempData_) removeTree(options_.dataDir);
+    if (tempData_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(options_.dataDir, ignored);
+    }
 }
 
 bool Sim::start(std::string& whyNot) {

@@ -98,7 +98,4 @@ private:
     std::vector<Json> queued_;  // events from other threads, without their frame yet
 };
 
-// Removes a folder and everything in it (the temporary data folder).
-void removeTree(const std::string& dir);
-
 }  // namespace sim

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screens/InGamePopups.h"
+#include "temp_dir.h"
 #include "services/LocalDataSaveManager.h"
 #include "vq/audio.h"
 #include "vq/base.h"
@@ -33,10 +34,8 @@ protected:
         platform = std::make_unique<vq::HeadlessPlatform>();
         vq::Director::instance().setView(std::make_unique<vq::HeadlessView>(vq::Size{480, 800}));
 
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velquar-game-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty()) << "no temporary folder";
         vq::FileUtils::instance().addSearchPath(dir);
         vq::FileUtils::instance().setWritablePath(dir);
         vq::SettingsStore::instance().open(dir + "/settings.vqs");
@@ -56,8 +55,6 @@ protected:
         vq::SettingsStore::instance().close();
         vq::FileUtils::instance().reset();
         platform.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     // Writes a file into the temporary folder (found through the search path).
@@ -72,6 +69,7 @@ protected:
     }
 
     std::unique_ptr<vq::HeadlessPlatform> platform;
+    testsupport::TempDir tmp{"velquar-game"};  // removed after the tear-down
     std::string dir;
     std::vector<std::string> logLines;
     std::vector<std::string> plays;

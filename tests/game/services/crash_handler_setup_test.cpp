@@ -58,7 +58,9 @@ struct StringEnv {
 };
 
 TEST(CrashHandlerSetup, SetUpBreakpadReleasesTheCharactersItTookAndUsesTheDirectory) {
-    const std::string dir = (std::filesystem::temp_directory_path() / "velquar-dumps").string();
+    const testsupport::TempDir tmp("velquar-dumps");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string dir = tmp.file("dumps");
     // U+1F349 as the JVM gives it: a surrogate pair in modified UTF-8.
     StringEnv jvm(dir + "-\xED\xA0\xBC\xED\xBD\x89");
     int fakeString = 0;
@@ -77,8 +79,8 @@ TEST(CrashHandlerSetup, SetUpBreakpadReleasesTheCharactersItTookAndUsesTheDirect
 // The call-back runs in the signal handler: it must write straight to the descriptor (a stdio
 // buffer would die with the process), and hand back the success flag as it is.
 TEST(CrashHandlerSetup, DumpCallbackPrintsThePathEvenForAFailedDumpAndReturnsTheFlag) {
-    const std::string out = (std::filesystem::temp_directory_path() /
-                             ("velquar-dumpcb-" + std::to_string(getpid()) + ".txt")).string();
+    const testsupport::TempDir tmp("velquar-dumpcb");
+    const std::string out = tmp.file("out.txt");
     std::fflush(stdout);
     const int saved = dup(1);
     std::FILE* file = std::fopen(out.c_str(), "w");
@@ -96,7 +98,6 @@ TEST(CrashHandlerSetup, DumpCallbackPrintsThePathEvenForAFailedDumpAndReturnsThe
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "Dump path: /data/dumps/1234.dmp\nDump path: /data/dumps/5678.dmp\n");
-    std::remove(out.c_str());
 }
 
 // The set-up calls and a crash, in a child process (the handler is process-wide and the crash

@@ -100,8 +100,9 @@ TEST(KillTest, EveryRestartReadsTheOldOrTheNewStore) {
             const std::string text = l.value("text", "");
             // A kill between the first backup and the first main file is recovered from the
             // backup; any other word from the store is a damaged file.
-            if (text.rfind("store: ", 0) == 0)
+            if (text.rfind("store: ", 0) == 0) {
                 EXPECT_NE(text.find(": missing, using the last good copy"), std::string::npos) << text;
+            }
         }
         const Json stored = after.lines.back()["state"]["stored"];
         EXPECT_TRUE(known.count(stored)) << "a store no write left: " << stored.dump();
