@@ -1,5 +1,5 @@
 // GamePlayServices on the local plug-in: start-up logging and registration, and what each game
-// over submits. (The host messages of its handlers need a JVM: tests/jni.)
+// over submits. (The host messages of its handlers need a JVM: tests/engine/jni.)
 #include <gtest/gtest.h>
 
 #include <string>
