@@ -15,13 +15,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "emulator.h"
+
 namespace simtest {
 namespace {
 
 std::vector<char*> argvOf(const std::vector<std::string>& args, std::vector<std::string>& store) {
-    store.clear();
-    store.push_back(VQ_SIM_BIN);
-    store.insert(store.end(), args.begin(), args.end());
+    std::vector<std::string> command{VQ_SIM_BIN};
+    command.insert(command.end(), args.begin(), args.end());
+    store = testsupport::builtProgram(command);
     std::vector<char*> argv;
     for (std::string& s : store) argv.push_back(s.data());
     argv.push_back(nullptr);
