@@ -10,6 +10,16 @@ packages=(
   librsvg2-bin fonts-comfortaa
   xvfb xauth xdotool
   nodejs npm
+  libgles2 libegl1 libegl-mesa0
+)
+# The ARM64 build: Debian's cross compiler, qemu-user to run its programs, and the ARM64
+# libraries (multiarch, beside the amd64 ones). libsdl2-mixer-dev:arm64 only resolves when
+# libjack-jackd2-dev:arm64 is named with it. The ARM64 JVM runs the JNI suites under emulation.
+packages+=(
+  crossbuild-essential-arm64 qemu-user-static libc6:arm64
+  libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64 libjack-jackd2-dev:arm64
+  libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+  openjdk-17-jre-headless:arm64
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -22,10 +32,11 @@ fi
 read -r -a missing <<<"${missing[*]}"
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "Missing packages. Run: sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

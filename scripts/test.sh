@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything twice (normal, and with AddressSanitizer + UBSan) and runs every test in both.
+# Builds everything twice (normal, and with AddressSanitizer + UBSan) and runs every test in both,
+# then cross-builds for ARM64 and runs its suites under qemu-user (docs/testing.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,3 +12,11 @@ for preset in default asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# ARM64: the phone's CPU, cross-built and emulated. Its replay test compares the sim with the
+# default build's, so this comes after that one.
+echo "== arm64 build"
+cmake --preset arm64 >/dev/null
+cmake --build --preset arm64 -j "$jobs"
+echo "== arm64 tests (qemu-aarch64-static)"
+ctest --preset arm64 -j "$jobs"
