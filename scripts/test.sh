@@ -3,7 +3,7 @@
 # then cross-builds for ARM64 and runs its suites under qemu-user (docs/testing.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh --arm64
 jobs=$(nproc)
 for preset in default asan; do
   echo "== $preset build"
