@@ -3,11 +3,14 @@
 #include <memory>
 
 #include "app/AppEntry.h"
+#include "core/Config.h"
 #include "screens/EntryScene.h"
 #include "services/GamePlayServices.h"
 #include "vq/director.h"
 #include "vq/files.h"
+#include "vq/label.h"
 #include "vq/log.h"
+#include "vq/session_log.h"
 #include "vq/view.h"
 
 namespace {
@@ -63,11 +66,18 @@ bool GameApplication::didFinishLaunching() {
 
     // After the engine's defaults, not in front of them.
     vq::FileUtils::instance().addSearchPath("res");
+    vq::Label::setDefaultFont(Marvok::Config::DEFAULT_FONT);
 
     director.runWithScene(EntryScene::createScene());
     return true;
 }
 
-void GameApplication::didEnterBackground() { vq::Director::instance().stopAnimation(); }
+void GameApplication::didEnterBackground() {
+    vq::sessionLog().background();
+    vq::Director::instance().stopAnimation();
+}
 
-void GameApplication::willEnterForeground() { vq::Director::instance().startAnimation(); }
+void GameApplication::willEnterForeground() {
+    vq::sessionLog().foreground();
+    vq::Director::instance().startAnimation();
+}

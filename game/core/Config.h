@@ -60,6 +60,10 @@ inline const std::string SPR_SOND_ON = "soundOnSpr.png";
 inline const std::string SPR_SOUND_OFF = "soundOffSpr.png";
 inline const std::string KNIFE_TRAIL_SPR = "trail.png";
 
+// The font of every label that names none (the labels made in code, such as the game services'
+// leaderboard screen): without it they would draw nothing.
+inline const std::string DEFAULT_FONT = "fonts/Comfortaa-Bold.ttf";
+
 // The leaderboard as the game-services plug-in knows it.
 inline const std::string LEADERBOARD_HIGH_SCORE = "HIGH_SCORE";
 

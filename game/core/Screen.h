@@ -52,6 +52,8 @@ public:
         if (!screen) return nullptr;
         // The common fields; the loader adds the kind's own and the custom class name.
         vq::LayoutLoader::applyProperties(screen, desc);
+        // The class may sit in any layout, not only its own: messages name the one being read.
+        screen->layoutFile_ = vq::LayoutLoader::instance().fileBeingBuilt();
         return screen;
     }
 
@@ -90,6 +92,11 @@ public:
     }
 
     const char* className() const override { return Derived::CLASS_NAME; }
+    // The layout file the screen was built from: its own "<CLASS_NAME>.csb" unless a reader put
+    // it into another.
+    std::string layoutFile() const {
+        return layoutFile_.empty() ? std::string(Derived::CLASS_NAME) + ".csb" : layoutFile_;
+    }
 
     // --- Callback lookups of the layout loader ---
     TouchHandler touchCallbackFor(const std::string& name) override {
@@ -191,8 +198,8 @@ protected:
         if (!parent) return nullptr;
         T* found = dynamic_cast<T*>(parent->childByName(name));
         if (!found) {
-            vq::log("screen: %s.csb: '%s' under '%s' is missing or of the wrong kind",
-                    Derived::CLASS_NAME, name.c_str(), parent->name().c_str());
+            vq::log("screen: %s: '%s' under '%s' is missing or of the wrong kind",
+                    layoutFile().c_str(), name.c_str(), parent->name().c_str());
         }
         return found;
     }
@@ -200,6 +207,10 @@ protected:
     std::vector<std::string> btnGUIIDs;                 // filled by initBtnGUIIIDs
     std::vector<BtnCallback> btnCallbacks;              // filled by initBtnCallbacks
     std::map<std::string, BtnCallback> btnCallbackMap;  // built by initBtnCallbackMapping
+
+private:
+    friend class ScreenReader<Derived>;
+    std::string layoutFile_;  // set by the reader; "" for a screen made outside a layout
 };
 
 }  // namespace core

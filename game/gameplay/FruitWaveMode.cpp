@@ -68,7 +68,7 @@ void FruitWaveMode::initSpawnPoints() {
 }
 
 void FruitWaveMode::spawnFruits() {
-    if (!fruits->empty()) return;
+    if (ended || !fruits->empty()) return;
     switch (wavePattern[patternIndex]) {
         case core::SPAWN_FROM_LEFT: spawnFromLeft(fruitsPerLeftSpawn); break;
         case core::SPAWN_FROM_RIGHT: spawnFromRight(fruitsPerRightSpawn); break;
@@ -127,7 +127,7 @@ void FruitWaveMode::spawnOne(int index, bool fromLeft) {
 void FruitWaveMode::cbOnBezierActionComplete(int tag) {
     onFruitMissed();
     // After the last loss the fruits stay where they landed.
-    if (LocalDataSaveManager::getInstance()->isGameOver()) return;
+    if (ended || LocalDataSaveManager::getInstance()->isGameOver()) return;
     for (auto it = fruits->begin(); it != fruits->end(); ++it) {
         if (it->getTagCount() != tag) continue;
         if (vq::Sprite* sprite = it->getSprite()) {
@@ -141,7 +141,7 @@ void FruitWaveMode::cbOnBezierActionComplete(int tag) {
 }
 
 void FruitWaveMode::onFruitMissed() {
-    if (!started || Marvok::Config::isPausePopupEneabled) return;
+    if (!started || ended || Marvok::Config::isPausePopupEneabled) return;
     LocalDataSaveManager::getInstance()->updateFruitMissCount();
     updateFruitMissHUD();
 }
@@ -150,6 +150,7 @@ void FruitWaveMode::updateFruitMissHUD() {
     const int misses = LocalDataSaveManager::getInstance()->getFruitMisCount();
     if (misses > kMissLimit) {
         LocalDataSaveManager::getInstance()->setGameOver(true);
+        endGame();
     } else if (misses >= 1 && static_cast<std::size_t>(misses) <= missIcons.size()) {
         if (vq::Node* icon = missIcons[misses - 1]) icon->setVisible(false);
     }
@@ -222,6 +223,15 @@ void FruitWaveMode::resetKnife() {
     trail->setVisible(false);
 }
 
+void FruitWaveMode::endGame() {
+    ended = true;
+    resetKnife();
+}
+
+void FruitWaveMode::cancelTouch() {
+    if (knife && knife->isVisible() && !knifeThrown) resetKnife();
+}
+
 void FruitWaveMode::resetFruitMissHUD() {
     for (vq::Node* icon : missIcons) {
         if (icon) icon->setVisible(true);
@@ -232,6 +242,7 @@ void FruitWaveMode::resetGame() {
     resetFruitSprites();
     resetFruitMissHUD();
     patternIndex = 0;
+    ended = false;
     spawnFruits();
 }
 

@@ -67,6 +67,12 @@ public:
     // Stops and hides the knife and its trail.
     void resetKnife();
     void resetFruitMissHUD();
+    // The game is over (the fourth loss, or the scene's game over): the knife goes at once, even
+    // in flight, and until resetGame nothing more is lost, counted or spawned.
+    void endGame();
+    // The touch that holds the knife under the finger can no longer end as a throw (a popup
+    // opened over the game): the knife goes; one already thrown flies on.
+    void cancelTouch();
     // After a rewarded continue: an empty playfield, all icons back, the pattern from its start.
     void resetGame();
     // The trail follows the shown knife.
@@ -79,6 +85,7 @@ public:
     const std::vector<core::SpawnFruitFrom>& getWavePattern() const { return wavePattern; }
     int getPatternIndex() const { return patternIndex; }
     bool isStarted() const { return started; }
+    bool isEnded() const { return ended; }
     bool isKnifeThrown() const { return knifeThrown; }
     vq::Vec2 getTouchBorder() const { return touchBorder; }
     core::KnifeType getKnifeType() const { return knifeType; }
@@ -98,6 +105,7 @@ private:
     int patternIndex = 0;
     int nextTag = 0;
     bool started = false;
+    bool ended = false;                 // from endGame to resetGame
     vq::Sprite* knife = nullptr;        // child of the layer
     vq::MotionStreak* trail = nullptr;  // child of the layer
     core::KnifeType knifeType = core::KNIFE_NORMAL;

@@ -17,6 +17,7 @@
 #include "vq/director.h"
 #include "vq/event.h"
 #include "vq/label.h"
+#include "vq/log.h"
 #include "vq/random.h"
 #include "vq/scene.h"
 #include "vq/sprite.h"
@@ -194,7 +195,7 @@ bool GamePlayScene::isTouchBlocked() const {
 
 void GamePlayScene::cbOnTouchBegan(const std::vector<vq::Touch*>& touches, vq::Event*) {
     if (touches.empty() || isTouchBlocked()) return;
-    touchStart = touches[0]->location;
+    touchBegan = true;
     if (isTappingGame()) {
         touchBeganOnTappingGame(touches);
     } else {
@@ -203,7 +204,7 @@ void GamePlayScene::cbOnTouchBegan(const std::vector<vq::Touch*>& touches, vq::E
 }
 
 void GamePlayScene::cbOnTouchMoved(const std::vector<vq::Touch*>& touches, vq::Event*) {
-    if (touches.empty() || isTouchBlocked() || touchStart == vq::Vec2()) return;
+    if (touches.empty() || isTouchBlocked() || !touchBegan) return;
     if (isTappingGame()) {
         touchMovedOnTappingGame(touches);
     } else {
@@ -212,7 +213,8 @@ void GamePlayScene::cbOnTouchMoved(const std::vector<vq::Touch*>& touches, vq::E
 }
 
 void GamePlayScene::cbOnTouchEnded(const std::vector<vq::Touch*>& touches, vq::Event*) {
-    if (touches.empty() || isTouchBlocked() || touchStart == vq::Vec2()) return;
+    if (touches.empty() || isTouchBlocked() || !touchBegan) return;
+    touchBegan = false;
     if (isTappingGame()) {
         touchEndedOnTappingGame(touches);
     } else {
@@ -235,7 +237,6 @@ void GamePlayScene::touchMovedOnFruitWaveGame(const std::vector<vq::Touch*>& tou
 
 void GamePlayScene::touchEndedOnTappingGame(const std::vector<vq::Touch*>&) {
     tappingGame.knifeThrown = true;
-    touchStart = vq::Vec2();
     tappingGame.throwKnife(0.0f);
 }
 
@@ -261,7 +262,10 @@ void GamePlayScene::checkCollisionTappingGame(float) {
 }
 
 void GamePlayScene::checkCollisionFruitWaveMode(float) {
-    if (LocalDataSaveManager::getInstance()->isGameOver() && !gameOverPopup) showGameOverPopup();
+    const bool over = LocalDataSaveManager::getInstance()->isGameOver();
+    if (over && !gameOverPopup) showGameOverPopup();
+    // The score was recorded at the game over: nothing more is cut until a continue.
+    if (over || gameOverPopup) return;
     for (std::size_t i = 0; i < fruits.size(); ++i) {
         // Re-read for every record: after a cut the knife is gone, and the empty rectangle at
         // the origin must not cut a fruit lying over that corner.
@@ -375,7 +379,18 @@ void GamePlayScene::closePopup(vq::Scene*& popup) {
     popup = nullptr;
 }
 
+void GamePlayScene::cancelTouch() {
+    touchBegan = false;
+    if (!isTappingGame()) fruitWave.cancelTouch();
+}
+
+GameOver* GamePlayScene::gameOverScreen() const {
+    if (!gameOverPopup || gameOverPopup->children().empty()) return nullptr;
+    return dynamic_cast<GameOver*>(gameOverPopup->children()[0]);
+}
+
 void GamePlayScene::showPausePopup() {
+    cancelTouch();
     Marvok::Config::isPausePopupEneabled = true;
     pausePopup = PopupGamePause::createScene();
     if (pausePopup) addChild(pausePopup, kPopupZ);
@@ -395,6 +410,8 @@ void GamePlayScene::showGameOverPopup() {
     scoreInTotal = score;
     data->updateHighscore(score);
     GamePlayServices::getInstance()->submitFruitSmashScore();
+    touchBegan = false;
+    if (!isTappingGame()) fruitWave.endGame();
     gameOverPopup = GameOver::createScene();
     if (gameOverPopup) addChild(gameOverPopup, kPopupZ);
 }
@@ -409,7 +426,14 @@ void GamePlayScene::showHighscore() {
 void GamePlayScene::onPopupPauseResumed(vq::EventCustom*) { removePausePopup(); }
 
 void GamePlayScene::onVideoAdSeen(vq::EventCustom*) {
-    // The continue is granted whatever the host reported.
+    // Only the game over popup that asked for the video, with the player still on it (not gone
+    // on to the highscore popup), waits for the answer. Anything else is a late or stray answer.
+    const GameOver* over = gameOverScreen();
+    if (!over || !over->isWaitingForVideo() || highscorePopup) {
+        vq::log("GamePlayScene: a rewarded-video answer no game over is waiting for; ignored");
+        return;
+    }
+    // A waited-for answer continues the game whatever the host reported.
     closePopup(gameOverPopup);
     LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
     data->setGameOver(false);

@@ -21,6 +21,8 @@
 #include "gameplay/TappingGame.h"
 #include "vq/math.h"
 
+class GameOver;
+
 namespace vq {
 class EventCustom;
 class Label;
@@ -109,7 +111,7 @@ public:
     std::vector<core::FruitContainer>& getFruits() { return fruits; }
     const std::vector<vq::Sprite*>& getSplashSprites() const { return splashSprites; }
     const std::vector<vq::Vec2>& getSpawnPoints() const { return spawnPoints; }
-    vq::Vec2 getTouchStart() const { return touchStart; }
+    bool isTouchBegan() const { return touchBegan; }
     vq::Label* getScoreLabel() const { return scoreLabel; }
     vq::Node* getTappingLayer() const { return tappingLayer; }
     vq::Node* getWaveLayer() const { return waveLayer; }
@@ -131,6 +133,10 @@ private:
     vq::Node* findLayer(const std::string& name);
     // Removes a popup container with clean-up and clears the pointer.
     void closePopup(vq::Scene*& popup);
+    // A popup opened over the game: the touch in progress can no longer end as a throw.
+    void cancelTouch();
+    // The open game over popup's screen, or null.
+    GameOver* gameOverScreen() const;
 
     float splashOpacity = 0.0f;
     float splashFadeRate = kSplashFadeRate;
@@ -138,7 +144,7 @@ private:
     std::vector<core::FruitContainer> fruits;
     std::vector<vq::Sprite*> splashSprites;     // children of this node; not owned
     std::vector<vq::Vec2> spawnPoints;
-    vq::Vec2 touchStart;                        // (0, 0): no accepted touch begin
+    bool touchBegan = false;                    // an accepted touch began and has not ended
     vq::Node* tappingLayer = nullptr;           // in the layout; not owned
     vq::Node* waveLayer = nullptr;              // in the layout; not owned
     TappingGame tappingGame;

@@ -77,12 +77,14 @@ void GameOver::initBtnCallbacks() {
 }
 
 void GameOver::cbOnBtnRematchClicked() {
+    waitingForVideo = false;
     LocalDataSaveManager::getInstance()->setGameOver(false);
     // Same game type: Marvok::Config::gameType is left as the menu set it.
     core::Utils::transitionFade(GamePlayScene::createScene());
 }
 
 void GameOver::cbOnBtnQuitClicked() {
+    waitingForVideo = false;
     if (LocalDataSaveManager::getInstance()->isHighscore()) {
         // The gameplay scene opens the highscore popup above this one.
         highscoreRequested = true;
@@ -95,5 +97,6 @@ void GameOver::cbOnBtnQuitClicked() {
 void GameOver::cbOnBtnAdContinueClicked() {
     // The answer comes back as ON_REWAREDED_AD_FINISHED to the gameplay scene; the countdown
     // goes on meanwhile.
+    waitingForVideo = true;
     showRewardedVideo();
 }

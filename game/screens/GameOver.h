@@ -37,6 +37,9 @@ public:
     void updateSeconds(float dt);
 
     int getSecondsLeft() const { return secondsLeft; }
+    // The video button was pressed and the player has not left this popup since (rematch or
+    // quit): the gameplay scene acts on a rewarded-video answer only then.
+    bool isWaitingForVideo() const { return waitingForVideo; }
 
 private:
     void initMemberVars();
@@ -48,6 +51,7 @@ private:
     vq::Node* rematchBtn = nullptr;         // not owned
     vq::Node* quitBtn = nullptr;            // not owned
     bool highscoreRequested = false;        // quit posted ON_SHOW_HIGHSCORE
+    bool waitingForVideo = false;
 };
 
 using GameOverReader = core::ScreenReader<GameOver>;

@@ -46,6 +46,7 @@ void PopupGamePause::initBtnCallbacks() {
 }
 
 void PopupGamePause::cbOnBtnResumeClicked() {
+    closing = true;
     screens::scalePanelOut(mainNode, [this] { cbOnExitAnimationCompleted(); });
 }
 

@@ -28,8 +28,9 @@ public:
 
     void initBtnGUIIIDs() override;
     void initBtnCallbacks() override;
-    // Every button is dead (no sound either) while the quit confirmation is open.
-    bool isClickGuarded() const override { return quitPopup != nullptr; }
+    // Every button is dead (no sound either) while the quit confirmation is open, and once
+    // resume has started the popup's way out.
+    bool isClickGuarded() const override { return quitPopup != nullptr || closing; }
 
     // --- Buttons ---
     void cbOnBtnResumeClicked();
@@ -53,6 +54,7 @@ private:
     vq::Node* quitPopup = nullptr;      // not owned: a child of this popup while set
     vq::Sprite* soundSprite = nullptr;  // not owned: "sprSound" inside "btnSound"
     vq::Node* mainNode = nullptr;       // not owned: the panel
+    bool closing = false;               // resume pressed: the panel is scaling out
 };
 
 using PopupGamePauseReader = core::ScreenReader<PopupGamePause>;

@@ -10,10 +10,10 @@
 // the process.
 bool DumpCallback(const char* dumpPath, void* context, bool succeeded);
 
-// Installs the handler for `dumpDir`. A second call for the same directory keeps the handler
-// there is; one for another directory installs a newer handler, which takes the dumps from then
-// on (the older one stays installed underneath, as nothing is ever destroyed).
+// Installs the handler for `dumpDir`, with the session log written beside each dump
+// ("<name>.vqr"). Later calls move the same handler to the directory they name, the last call
+// wins. A directory holding a zero character changes nothing (one log line says so).
 void setUpCrashHandler(const std::string& dumpDir);
 
-// The directory dumps go to now, or "" before the host asked. For tests and tools.
+// The directory dumps go to now, or "" while no handler is installed. For tests and tools.
 std::string crashDumpDirectory();

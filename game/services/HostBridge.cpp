@@ -6,6 +6,7 @@
 #include "core/Events.h"
 #include "vq/jni.h"
 #include "vq/log.h"
+#include "vq/session_log.h"
 
 extern "C" {
 bool isAdsAvailable = false;
@@ -100,14 +101,19 @@ void removeSplashScreen() { callVoid(VQ_HOST_CLASS_ACTIVITY, "removeSplashScreen
 void checkIfAdsAvailable() { callVoid(VQ_HOST_CLASS_ADS, "checkIfAdsAvailable"); }
 
 void OnRewaredAdFinished(bool finished) {
+    vq::sessionLog().host(vq::HostNotice::Rewarded, finished);
     core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
                                     finished ? reinterpret_cast<void*>(1) : nullptr);
 }
 
 // The host may send its notices from its advertising thread; the store is a single byte.
-void updateAdAvailable(bool available) { __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED); }
+void updateAdAvailable(bool available) {
+    vq::sessionLog().host(vq::HostNotice::AdsAvailable, available);
+    __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED);
+}
 
 void validateVideoAdAvailable(bool available) {
+    vq::sessionLog().host(vq::HostNotice::AdsValidate, available);
     __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED);
 }
 

@@ -36,6 +36,7 @@ void LocalDataSaveManager::resetVars() {
     knifeMissCount = 0;
     fruitMissCount = 0;
     gameOver = false;
+    prevHighscoreTaken = false;
 }
 
 void LocalDataSaveManager::updateCurrGameScore() { updateCurrGameScore(1); }
@@ -94,7 +95,9 @@ void LocalDataSaveManager::updateHighscore(int score) {
     }
     // Equal counts as broken too, so a first game of 0 on a fresh install breaks it.
     highscoreBroken = true;
-    prevHighscore = best;
+    // Until this game broke it, the stored highscore is the one from before the game.
+    if (!prevHighscoreTaken) prevHighscore = best;
+    prevHighscoreTaken = true;
     store().setInteger(Keys::KEY_HIGHEST_SCORE, score);
 }
 

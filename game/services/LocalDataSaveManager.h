@@ -32,8 +32,9 @@ public:
     void init();
 
     // --- The game in progress ---
-    // Score, knife misses, fruit misses and game over back to their start; the highscore state
-    // (broken flag, previous highscore) is left alone.
+    // Starts a game: score, knife misses, fruit misses and game over back to their start; the
+    // highscore state (broken flag, previous highscore) is left alone until this game's first
+    // game over.
     void resetVars();
     void updateCurrGameScore();
     void updateCurrGameScore(int n);
@@ -62,6 +63,8 @@ public:
     int getTotalFruitSmashCount();
     // A score that meets or beats the stored highscore breaks it: the flag is set, the old value
     // kept as the previous highscore and the score stored. A lower score clears the flag only.
+    // The previous highscore is the one from before the game: a game continued after a rewarded
+    // video is the same game, so only its first break takes it.
     void updateHighscore(int score);
     int getHighscore();
     void setHighscoreBroken(bool broken);
@@ -85,4 +88,5 @@ private:
     bool localSoundOn = true;
     bool highscoreBroken = false;
     std::int32_t prevHighscore = 0;
+    bool prevHighscoreTaken = false;  // this game has broken the highscore once already
 };

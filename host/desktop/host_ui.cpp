@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vq/button.h"
 #include "vq/label.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -15,6 +16,12 @@ namespace {
 constexpr float kDesignWidth = 480;
 constexpr float kDesignHeight = 800;
 const char* const kFont = "fonts/Comfortaa-Bold.ttf";
+// Toasts: inset from the design frame's edges (rounded screen corners), their width, the gap
+// between two, and the step of the search for a free place.
+constexpr float kMessageMargin = 16;
+constexpr float kMessageWidth = 440;
+constexpr float kMessageGap = 10;
+constexpr float kPlaceStep = 4;
 
 // A plain rectangle of colour over its content size.
 class Panel : public vq::Node {
@@ -47,6 +54,24 @@ vq::Label* addLabel(vq::Node* parent, const std::string& text, float size, vq::V
     return label;
 }
 
+// The world boxes of the visible buttons and captions under `node`.
+void collectObstacles(vq::Node* node, const vq::Affine& parentWorld, std::vector<vq::Rect>& out) {
+    for (vq::Node* child : node->children()) {
+        if (!child->isVisible()) continue;
+        const vq::Affine world = parentWorld * child->nodeToParent();
+        const auto* label = dynamic_cast<vq::Label*>(child);
+        if (dynamic_cast<vq::Button*>(child) || (label && !label->text().empty()))
+            out.push_back(world.applyToRect(vq::Rect(0, 0, child->contentSize().width, child->contentSize().height)));
+        collectObstacles(child, world, out);
+    }
+}
+
+bool overlapsAny(const vq::Rect& r, const std::vector<vq::Rect>& boxes) {
+    for (const vq::Rect& b : boxes)
+        if (r.minX() < b.maxX() && b.minX() < r.maxX() && r.minY() < b.maxY() && b.minY() < r.maxY()) return true;
+    return false;
+}
+
 std::uint64_t framesFor(double seconds, double frameSeconds) {
     if (frameSeconds <= 0) frameSeconds = 1.0 / 60;
     return static_cast<std::uint64_t>(std::max(1.0, std::ceil(seconds / frameSeconds - 1e-6)));
@@ -66,12 +91,17 @@ HostUi::HostUi(Services services, double frameSeconds)
 // Made on first use: the labels' font is found through the search path the game sets up.
 void HostUi::buildVideo() {
     if (video_) return;
-    Panel* video = Panel::create({kDesignWidth, kDesignHeight}, {0, 0, 0, 215});
+    // Opaque, and three design areas wide and high so that it covers the bars around the design
+    // area as well: nothing of the game shows through, as with a real video.
+    Panel* video = Panel::create({kDesignWidth * 3, kDesignHeight * 3}, {16, 16, 22, 255});
+    video->setPosition(-kDesignWidth, -kDesignHeight);
     video_ = video;
     root_->addChild(video);
-    addLabel(video, "Rewarded video", 34, {240, 540});
-    videoCount_ = addLabel(video, "", 96, {240, 420});
-    addLabel(video, "The reward comes when the countdown ends.\nClick to skip it (no reward).", 20, {240, 290}, 420);
+    const vq::Vec2 centre{kDesignWidth * 1.5f, kDesignHeight * 1.5f};
+    addLabel(video, "Rewarded video", 34, centre + vq::Vec2{0, 140});
+    videoCount_ = addLabel(video, "", 96, centre + vq::Vec2{0, 20});
+    addLabel(video, "The reward comes when the countdown ends.\nClick to skip it (no reward).", 20,
+             centre + vq::Vec2{0, -110}, 420);
 }
 
 HostUi::~HostUi() = default;
@@ -113,6 +143,7 @@ void HostUi::frameBoundary(std::uint64_t frame) {
         messages_.pop_front();
         changed = true;
     }
+    if (!messages_.empty() && !changed) placeMessages();  // the screen under them may have changed
     if (videoShowing_) {
         if (frame_ - videoStart_ >= videoFrames_) {
             endVideo(true);
@@ -158,21 +189,45 @@ void HostUi::refresh() {
     shownSeconds_ = videoSecondsLeft();
     if (videoShowing_ && videoCount_) videoCount_->setText(std::to_string(shownSeconds_));
 
-    // Messages stack up from the bottom, the newest lowest.
+    // Messages stack up, the newest lowest; the stack then goes where it hides nothing.
     messageLayer_->removeAllChildren();
-    float y = 40;
+    float y = 0;
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
         vq::Label* label = vq::Label::create(it->text, kFont, 20);
         if (!label) continue;
-        label->setWrapWidth(400);
+        label->setWrapWidth(kMessageWidth - 40);
         const float h = label->contentSize().height + 20;
-        Panel* panel = Panel::create({440, h}, {20, 20, 20, 220});
-        panel->setPosition(20, y);
-        label->setPosition(220, h / 2);
+        Panel* panel = Panel::create({kMessageWidth, h}, {20, 20, 20, 230});
+        panel->setPosition((kDesignWidth - kMessageWidth) / 2, y);
+        label->setPosition(kMessageWidth / 2, h / 2);
         panel->addChild(label);
         messageLayer_->addChild(panel);
-        y += h + 10;
+        y += h + kMessageGap;
     }
+    messagesHeight_ = y > 0 ? y - kMessageGap : 0;
+    placeMessages();
+}
+
+void HostUi::placeMessages() {
+    obstacles_.clear();
+    vq::Node* screen = services_.screen ? services_.screen() : nullptr;
+    if (screen) collectObstacles(screen, screen->nodeToParent(), obstacles_);
+    // The lowest free place, searched upwards; where none is free, the bottom.
+    const float x = (kDesignWidth - kMessageWidth) / 2;
+    float place = kMessageMargin;
+    for (float y = kMessageMargin; y + messagesHeight_ <= kDesignHeight - kMessageMargin; y += kPlaceStep) {
+        if (!overlapsAny(vq::Rect(x, y, kMessageWidth, messagesHeight_), obstacles_)) {
+            place = y;
+            break;
+        }
+    }
+    messageLayer_->setPosition(0, place);
+}
+
+vq::Rect HostUi::messageArea() const {
+    if (messages_.empty()) return {};
+    const vq::Vec2 at = messageLayer_->position();
+    return vq::Rect((kDesignWidth - kMessageWidth) / 2, at.y, kMessageWidth, messagesHeight_);
 }
 
 }  // namespace desktop

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vq/base.h"
+#include "vq/math.h"
 
 namespace vq {
 class Label;
@@ -34,6 +35,9 @@ public:
         std::function<void(bool watched)> videoEnded;
         // Puts text on the clipboard; false if that failed.
         std::function<bool(const std::string& text)> copyToClipboard;
+        // What the game shows now (the running scene): toasts keep clear of its buttons and
+        // captions. Null or empty: nothing to keep clear of.
+        std::function<vq::Node*()> screen;
     };
 
     // `frameSeconds`: the length of one frame (the director's interval).
@@ -63,6 +67,8 @@ public:
     // Whole seconds left on the countdown, rounded up (0 when none shows).
     int videoSecondsLeft() const;
     std::vector<std::string> messages() const;
+    // Where the toasts stand, in design units (empty when none shows).
+    vq::Rect messageArea() const;
 
 private:
     struct Message {
@@ -72,6 +78,9 @@ private:
     void endVideo(bool watched);
     void buildVideo();
     void refresh();
+    // Moves the toasts to the lowest place where they hide none of the screen's buttons and
+    // captions.
+    void placeMessages();
 
     Services services_;
     std::uint64_t videoFrames_;
@@ -85,6 +94,8 @@ private:
     vq::Node* video_ = nullptr;       // children of root_
     vq::Label* videoCount_ = nullptr;
     vq::Node* messageLayer_ = nullptr;
+    float messagesHeight_ = 0;
+    std::vector<vq::Rect> obstacles_;  // kept between frames: no allocation once it has grown
     int shownSeconds_ = -1;
 };
 

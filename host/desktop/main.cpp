@@ -2,6 +2,7 @@
 // object's own start-up opens the window through the SDL platform), with a Java host in a JVM of
 // its own when a JDK is there, and runs the frame loop until the window closes.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -21,6 +22,7 @@
 #include "vq/audio.h"
 #include "vq/desktop.h"
 #include "vq/director.h"
+#include "vq/scene.h"
 #include "vq/files.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -42,6 +44,17 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
+bool isSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Without a display server to talk to, say so before anything else runs: opening the sound device
+// and SDL's probing of the video drivers would first print their own errors (ALSA's missing card,
+// libwayland's XDG_RUNTIME_DIR) and bury the line that matters. A driver asked for by name
+// (SDL_VIDEODRIVER) is the caller's choice and is left to SDL.
+bool displayNamed() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER"); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +68,11 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usageText(), stdout);
         return 0;
     }
+    if (!displayNamed()) {
+        vq::log("desktop: no display (DISPLAY and WAYLAND_DISPLAY are unset): run it under Xvfb "
+                "(xvfb-run -a %s) or headless with velquar-sim", argv[0]);
+        return 1;
+    }
 
     // The host picks the seed; the game only ever draws from the engine's generator. Logged, so
     // that any session can be replayed.
@@ -62,7 +80,7 @@ int main(int argc, char** argv) {
     vq::randomSeed(seed);
     vq::log("desktop: seed %u", seed);
 
-    // The resource folder is the engine's default root, ahead of the current folder, so that a
+    // The resource folder is the engine's default root, in place of the current folder, so that a
     // stray file of the same name where the program runs never shadows a resource.
     vq::FileUtils& files = vq::FileUtils::instance();
     const std::string res = opt.resDir.empty() ? std::string(VQ_DESKTOP_RES_DIR) : opt.resDir;
@@ -113,7 +131,8 @@ int main(int argc, char** argv) {
     desktop::HostUi ui({[&session](bool watched) {
                             if (session) session->videoEnded(watched);
                         },
-                        [&platform](const std::string& text) { return platform.setClipboardText(text); }},
+                        [&platform](const std::string& text) { return platform.setClipboardText(text); },
+                        []() -> vq::Node* { return vq::Director::instance().runningScene(); }},
                        1.0 / 60);
     desktop::JavaHost::setUi(&ui);
     platform.setOverlay(ui.root());

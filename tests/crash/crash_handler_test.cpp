@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "emulator.h"
 #include "crash_test_support.h"
 #include "minidump_reader.h"
+#include "vq/crash.h"
 
 namespace fs = std::filesystem;
 using namespace vqtest;
@@ -371,6 +374,111 @@ TEST_F(CrashDumpTest, ModuleNamesKeepNonAsciiPaths) {
     const bool found = std::any_of(file.modules.begin(), file.modules.end(),
                                    [&](const DumpModule& m) { return m.name == realPath(copy); });
     EXPECT_TRUE(found) << "no module named " << copy;
+}
+
+}  // namespace
+
+namespace {
+
+bool hasModuleEndingWith(const MinidumpFile& file, const std::string& tail) {
+    return std::any_of(file.modules.begin(), file.modules.end(), [&](const DumpModule& m) {
+        return m.name.size() >= tail.size() && m.name.compare(m.name.size() - tail.size(), tail.size(), tail) == 0;
+    });
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string withExtension(const std::string& dump, const std::string& extension) {
+    return dump.substr(0, dump.size() - 3) + extension;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CrashDumpTest, ThousandsOfMappedDataFilesLeaveRoomForEveryLibrary) {
+    const ChildResult run = runHelper(dir_.path(), "many-files");
+    expectEndedBy(run, SIGSEGV);
+    ASSERT_EQ(run.linesAfter("mapped: "), std::vector<std::string>{"2000"}) << run.describe();
+    const std::string dump = theOneDump(dir_.path(), run);
+    MinidumpFile file(dump);
+    ASSERT_EQ(file.error(), "");
+    EXPECT_TRUE(hasModuleEndingWith(file, "/vq_crash_helper"));
+    EXPECT_TRUE(hasModuleEndingWith(file, "/libc.so.6"));
+    EXPECT_FALSE(hasModuleEndingWith(file, "/data-0")) << "a data file is no module";
+
+    const StackWalk stack = walk(dump);
+    ASSERT_EQ(stack.error, "") << stack.raw;
+    ASSERT_GE(stack.frames.size(), 3u) << stack.raw;
+    EXPECT_EQ(stack.frames[0].function.rfind("vq_test_crash_here", 0), 0u) << stack.raw;
+    EXPECT_EQ(stack.frames[1].function.rfind("main", 0), 0u) << stack.raw;
+    EXPECT_EQ(stack.frames[2].module, "libc.so.6") << "main is called from libc\n" << stack.raw;
+}
+
+TEST_F(CrashDumpTest, AFileSizeLimitGivesAFailedDumpAndNoFileNotADeathBySigxfsz) {
+    const ChildResult run = runHelper(dir_.path(), "fsize");
+    expectEndedBy(run, SIGSEGV);
+    EXPECT_FALSE(run.diedOfSignal(SIGXFSZ)) << run.describe();
+    EXPECT_EQ(run.linesAfter("Dump info: "), std::vector<std::string>{"succeeded=0 context=ok"}) << run.describe();
+    EXPECT_TRUE(dumpFilesIn(dir_.path()).empty()) << "the torn dump is removed";
+}
+
+TEST_F(CrashDumpTest, TheCompanionFileLiesBesideTheDumpUnderTheSameName) {
+    const ChildResult run = runHelper(dir_.path(), "companion");
+    expectEndedBy(run, SIGSEGV);
+    const std::string dump = theOneDump(dir_.path(), run);
+    EXPECT_EQ(readAll(withExtension(dump, "vqr")), "companion: crashed=1 signal=11\n");
+    EXPECT_EQ(filesIn(dir_.path()).size(), 2u);
+}
+
+TEST_F(CrashDumpTest, ACrashWhileWritingTheCompanionKeepsTheDumpAndRemovesTheHalfFile) {
+    const ChildResult run = runHelper(dir_.path(), "companion-faults");
+    expectEndedBy(run, SIGSEGV);
+    const std::string dump = theOneDump(dir_.path(), run);  // reported as written
+    EXPECT_EQ(MinidumpFile(dump).error(), "");
+    EXPECT_EQ(filesIn(dir_.path()), std::vector<std::string>{baseName(dump)}) << "no half-written .vqr";
+}
+
+// In this process, on demand: where the dumps go after the directory changes, and the texts no
+// file name can hold.
+TEST(CrashHandlerDirectory, AMovedHandlerDumpsIntoItsLastDirectoryAndRefusesAZeroByte) {
+    TempDir dir;
+    for (const char* name : {"first", "second", "third"}) fs::create_directories(dir.path() + "/" + name);
+    struct Seen {
+        std::string path;
+        bool succeeded = false;
+    } seen;
+    auto remember = [](const char* path, void* context, bool succeeded) {
+        auto* s = static_cast<Seen*>(context);
+        s->path = path;
+        s->succeeded = succeeded;
+        return succeeded;
+    };
+    vq::CrashHandler handler(dir.path() + "/first", remember, &seen);
+    ASSERT_TRUE(handler.isInstalled());
+    EXPECT_TRUE(handler.setDirectory(dir.path() + "/second"));
+    EXPECT_TRUE(handler.setDirectory(dir.path() + "/third"));
+    const std::string withZero = dir.path() + "/second" + std::string(1, '\0') + "x";
+    EXPECT_FALSE(handler.setDirectory(withZero));
+    EXPECT_EQ(handler.directory(), dir.path() + "/third");
+
+    ASSERT_TRUE(handler.writeDumpNow());
+    EXPECT_TRUE(seen.succeeded);
+    EXPECT_EQ(dumpFilesIn(dir.path() + "/third"), std::vector<std::string>{seen.path});
+    EXPECT_TRUE(dumpFilesIn(dir.path() + "/first").empty());
+    EXPECT_TRUE(dumpFilesIn(dir.path() + "/second").empty());
+
+    vq::CrashHandler refused(withZero, remember, &seen);
+    EXPECT_FALSE(refused.isInstalled()) << "the system would read a shorter path";
+    EXPECT_FALSE(refused.writeDumpNow());
 }
 
 }  // namespace

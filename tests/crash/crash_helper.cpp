@@ -9,6 +9,10 @@
 //   "Dump info: succeeded=<0|1> context=<ok|wrong>"
 //   "previous handler ran: <signal>"          - mode "chained" only
 //   "vm_readv: refused"                       - mode "sandboxed": process_vm_readv is blocked
+//   "mapped: <n>"                             - mode "many-files": data files mapped before
+// Modes besides the crash kinds: "fsize" (a file-size limit far below a dump's size),
+// "many-files" (2,000 mapped data files), "companion" (a companion file beside the dump),
+// "companion-faults" (its writer crashes).
 // The crash itself happens in vq_test_crash_here, so that a stack walk can name it.
 
 #include <atomic>
@@ -24,7 +28,9 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,6 +75,37 @@ bool refuseProcessVmReadv() {
     char source = 'x', target = 0;
     iovec local{&target, 1}, remote{&source, 1};
     return syscall(SYS_process_vm_readv, getpid(), &local, 1UL, &remote, 1UL, 0UL) < 0 && errno == EPERM;
+}
+
+// Leaves `count` small files mapped read-only, as a game with many open resources has them.
+int mapDataFiles(const std::string& dir, int count) {
+    const std::string folder = dir + "/files";
+    mkdir(folder.c_str(), 0700);
+    int mapped = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = folder + "/data-" + std::to_string(i);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) continue;
+        const char byte = 'v';
+        if (write(fd, &byte, 1) == 1 && mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0) != MAP_FAILED) ++mapped;
+        close(fd);
+    }
+    return mapped;
+}
+
+bool writeCompanion(int fd, const vq::DumpFacts& facts, void* context) {
+    if (context != &gContextMarker) return false;
+    char text[] = "companion: crashed=0 signal=00\n";
+    text[19] = facts.crashed ? '1' : '0';
+    text[28] = static_cast<char>('0' + facts.signal / 10);
+    text[29] = static_cast<char>('0' + facts.signal % 10);
+    return vq::signalSafeWrite(fd, text);
+}
+
+bool faultingCompanion(int fd, const vq::DumpFacts&, void*) {
+    vq::signalSafeWrite(fd, "half a line");
+    asm volatile("movl $1, (%0)" : : "r"(0x4321UL) : "memory");
+    return true;
 }
 
 int gBusFd = -1;
@@ -182,8 +219,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (mode == "many-files") {
+        const std::string line = "mapped: " + std::to_string(mapDataFiles(dir, 2000)) + "\n";
+        say(line.c_str());
+    }
     vq::CrashHandler handler(dir, printDumpPath, &gContextMarker);
     if (!handler.isInstalled()) return 4;
+    if (mode == "companion") handler.setCompanion("vqr", writeCompanion, &gContextMarker);
+    if (mode == "companion-faults") handler.setCompanion("vqr", faultingCompanion, nullptr);
+    if (mode == "fsize") {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;  // a dump is much larger
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 5;
+    }
     if (mode == "now") {
         say(handler.writeDumpNow() ? "result: 1\n" : "result: 0\n");
         return 0;
@@ -214,6 +262,7 @@ int main(int argc, char** argv) {
 #if defined(__aarch64__)
     if (mode == "registers") vq_test_crash_with_known_registers();
 #endif
-    vq_test_crash_here(mode == "chained" || mode == "sandboxed" || mode == "registers" ? "segv" : mode.c_str());
+    const bool kind = mode == "abort" || mode == "raise" || mode == "fpe" || mode == "ill" || mode == "bus";
+    vq_test_crash_here(kind ? mode.c_str() : "segv");
     return 0;  // not reached for a crashing mode
 }

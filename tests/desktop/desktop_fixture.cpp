@@ -255,6 +255,21 @@ bool columnsBlack(const vq::Image& image, int x0, int x1) {
     return true;
 }
 
+double mirrorDifference(const vq::Image& image, int edgeX, int width) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int k = 0; k < width; ++k) {
+            const int out = edgeX - 1 - k, in = edgeX + k;
+            if (out < 0 || in >= image.width) return 255;
+            const std::uint8_t* a = &image.pixels[(static_cast<std::size_t>(y) * image.width + out) * 4];
+            const std::uint8_t* b = &image.pixels[(static_cast<std::size_t>(y) * image.width + in) * 4];
+            for (int c = 0; c < 3; ++c) sum += std::abs(int(a[c]) - int(b[c]));
+            count += 3;
+        }
+    return count ? sum / static_cast<double>(count) : 255;
+}
+
 // --- Focus ---
 
 bool setInputFocus(const std::string& display, unsigned long window) {

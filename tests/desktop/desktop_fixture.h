@@ -74,6 +74,9 @@ double designAreaDifference(const vq::Image& window, float scale, float offsetX,
 double greySpread(const vq::Image& image);
 // Whether every pixel of the column range [x0, x1) is black.
 bool columnsBlack(const vq::Image& image, int x0, int x1);
+// The mean difference (0..255 per channel) between the `width` columns left of `edgeX` and their
+// mirror images right of it: small where the picture runs on mirrored across a vertical edge.
+double mirrorDifference(const vq::Image& image, int edgeX, int width);
 
 // Gives the X input focus to `window` (0: the root window), as a window manager does when the
 // player clicks elsewhere and back.

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "vq/base.h"
+#include "vq/button.h"
 #include "vq/files.h"
 #include "vq/label.h"
 #include "vq/node.h"
+#include "vq/render.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ protected:
                              [this, clipboardWorks](const std::string& text) {
                                  clipboard.push_back(text);
                                  return clipboardWorks;
-                             }},
+                             },
+                             [this]() { return screen.get(); }},
             1.0 / 60);
         return *ui;
     }
@@ -44,6 +47,22 @@ protected:
         visibleTexts(ui->root(), texts);
         return texts;
     }
+    // A screen with a button of `size` centred at `at` (design units) and a caption under it.
+    vq::Button* addButton(vq::Vec2 at, vq::Size size, const std::string& caption) {
+        if (!screen) screen = vq::Node::create();
+        vq::Node* holder = vq::Node::create();  // a popup's panel: the boxes count in the world
+        holder->setPosition(at.x - 100, at.y - 100);
+        screen->addChild(holder);
+        vq::Button* button = vq::Button::create("btnSelect.png");
+        button->setContentSize(size);
+        button->setPosition(100, 100);
+        holder->addChild(button);
+        vq::Label* label = vq::Label::create(caption, "fonts/Comfortaa-Bold.ttf", 24);
+        label->setPosition(100, 100 - size.height / 2 - 20);
+        holder->addChild(label);
+        return button;
+    }
+    vq::RefPtr<vq::Node> screen;
     std::unique_ptr<HostUi> ui;
     std::vector<bool> reports;
     std::vector<std::string> clipboard;
@@ -120,6 +139,58 @@ TEST_F(HostUiTest, SharingCopiesToTheClipboardAndShowsWhatHappened) {
 
     make(false).share("text");
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Could not copy to the clipboard:\ntext"});
+}
+
+bool overlaps(const vq::Rect& a, const vq::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+TEST_F(HostUiTest, ToastsHideNoButtonOrCaptionOfTheScreen) {
+    // The highscore popup's bottom row: a button and its caption low on the screen, as well as a
+    // button high up (the paused game's HUD under the popup).
+    vq::Button* low = addButton({240, 220}, {240, 100}, "Continue");
+    vq::Button* high = addButton({412, 732}, {104, 104}, "");
+    HostUi& host = make();
+    host.share("My highscore in Velquar is 12. Can you beat it?");
+    host.showMessage("Signed in");
+    const vq::Rect area = host.messageArea();
+    ASSERT_GT(area.size.height, 40);
+    std::vector<vq::Rect> keepClear;
+    for (vq::Node* holder : screen->children())
+        for (vq::Node* n : holder->children())
+            keepClear.push_back(holder->nodeToParent().applyToRect(n->boundingBox()));
+    for (const vq::Rect& r : keepClear) EXPECT_FALSE(overlaps(area, r)) << r.minY() << ".." << r.maxY();
+    EXPECT_GE(area.minY(), 16);
+    EXPECT_LE(area.maxY(), 784);
+
+    // With nothing to keep clear of they sit at the bottom, 16 units up.
+    low->setVisible(false);
+    high->setVisible(false);
+    for (vq::Node* holder : screen->children()) holder->setVisible(false);
+    host.frameBoundary(1);
+    EXPECT_FLOAT_EQ(host.messageArea().minY(), 16);
+    EXPECT_FLOAT_EQ(host.messageArea().size.height, area.size.height);
+}
+
+TEST_F(HostUiTest, TheVideoStandInIsOpaqueAndCoversMoreThanTheDesignArea) {
+    // The stand-in's backdrop is the first thing the overlay draws while the video shows.
+    struct Fills : vq::Canvas {
+        std::vector<std::pair<vq::Rect, vq::Color4B>> fills;
+        void drawTexture(const vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine&, vq::Color4B) override {}
+        void drawTriangles(const vq::Texture*, const vq::Vertex*, int) override {}
+        void fillRect(const vq::Rect& r, vq::Color4B c) override { fills.emplace_back(r, c); }
+    } canvas;
+    HostUi& host = make();
+    host.showRewardedVideo();
+    vq::drawTree(canvas, host.root());
+    ASSERT_FALSE(canvas.fills.empty());
+    const auto& [rect, colour] = canvas.fills.front();
+    EXPECT_EQ(colour.a, 255);
+    // Wider and taller than the design area on every side, so a tall window's bars are covered.
+    EXPECT_LE(rect.minX(), -240);
+    EXPECT_LE(rect.minY(), -400);
+    EXPECT_GE(rect.maxX(), 720);
+    EXPECT_GE(rect.maxY(), 1200);
 }
 
 }  // namespace

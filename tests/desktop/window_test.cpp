@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -313,7 +314,9 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_FALSE(replayed.empty()) << replay.out;
     EXPECT_EQ(replayed.back(), state);
 
-    // The F12 picture: the whole window, borders black, the design area the frame the sim drew.
+    // The F12 picture: the whole window, the design area the frame the sim drew, and the borders the
+    // board running on mirrored across the design area's edges (not black; 16 columns, clear of
+    // the game over panel).
     const std::string logText = readFile(log);
     const std::size_t at = logText.find("desktop: screenshot of frame ");
     const std::size_t colon = logText.find(": ", at + 29);
@@ -323,8 +326,10 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_TRUE(desktoptest::loadPng(replayOf(shot), same)) << replayOf(shot);
     ASSERT_EQ(picture.width, 800);
     ASSERT_EQ(picture.height, 800);
-    EXPECT_TRUE(desktoptest::columnsBlack(picture, 0, 160));
-    EXPECT_TRUE(desktoptest::columnsBlack(picture, 640, 800));
+    EXPECT_FALSE(desktoptest::columnsBlack(picture, 0, 160));
+    EXPECT_FALSE(desktoptest::columnsBlack(picture, 640, 800));
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 160, 16), 8);
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 640, 16), 8);
     EXPECT_GT(desktoptest::greySpread(picture), 20);
     EXPECT_LT(desktoptest::designAreaDifference(picture, 1, 160, 0, same), 8);
 }
@@ -372,8 +377,9 @@ TEST_F(WindowTest, ARewardedVideoIsACountdownThatReachesTheGameThroughTheJavaHos
     EXPECT_EQ(countOf(r.err, "desktop: Java host running"), 1) << r.err;
     EXPECT_EQ(countOf(r.err, "WARNING in native method"), 0) << r.err;
     EXPECT_EQ(countOf(r.err, "host: splash screen removed"), 1) << r.err;
-    // customMsg from the game-services thread, shown as a message on the main thread.
-    EXPECT_EQ(countOf(r.err, "host: message: onConnectionStatusChanged: 1000\n"), 1) << r.err;
+    // customMsg from the game-services thread goes to the log; no toast covers the menu.
+    EXPECT_EQ(countOf(r.err, "host: customMsg: onConnectionStatusChanged: 1000\n"), 1) << r.err;
+    EXPECT_EQ(countOf(r.err, "host: message: onConnectionStatusChanged"), 0) << r.err;
 
     const std::string recording = readFile(tmp.file("rec.txt"));
     ASSERT_EQ(countOf(recording, "host rewarded true\n"), 1) << recording;
@@ -501,11 +507,15 @@ TEST_F(WindowTest, TheBackKeyOnTheMainMenuEndsTheProgram) {
 }
 
 TEST_F(WindowTest, RefusalsWithoutADisplayOrWithBadArguments) {
+    // Without a display the one line that says so comes first and alone: no sound device is opened
+    // and no video driver probed, so neither ALSA nor libwayland gets to print anything.
     RunResult r = desktoptest::run({VQ_DESKTOP_BIN, "--data", tmp.file("data")},
-                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=none-such"}, 60,
+                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="}, 60,
                                    tmp.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("desktop: no display"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("desktop: no display", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
 
     r = desktoptest::run({VQ_DESKTOP_BIN, "--seed", "soon"}, env(), 60, tmp.path());
     EXPECT_EQ(r.exitCode, 2);

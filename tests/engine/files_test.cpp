@@ -121,6 +121,41 @@ TEST_F(FilesTest, ReadsWholeFilesAndReportsMissingOnes) {
     EXPECT_TRUE(bytes.empty());
 }
 
+// Something that is not a regular file where a resource should be is named for what it is, and
+// reading it never blocks (a pipe with no writer would hang a plain open).
+TEST_F(FilesTest, ANonFileOrOversizedFileIsRefusedSayingWhatItIs) {
+    ASSERT_EQ(::mkdir((root + "folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((root + "pipe.png").c_str(), 0644), 0);
+    writeAll(root + "ten.bin", "0123456789");
+    files.setDefaultResourceRoot(root);
+    struct Case {
+        std::string name;
+        std::size_t limit;
+        const char* problem;
+    } cases[] = {
+        {"missing.png", 100, "not found"},
+        {"folder.png", 100, "is a directory"},
+        {"pipe.png", 100, "is a pipe"},
+        {"/dev/null", 100, "is a device"},
+        {"ten.bin", 9, "too large (10 bytes, at most 9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "stale", problem;
+        EXPECT_FALSE(files.readText(c.name, text, &problem, c.limit));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_TRUE(text.empty());
+        std::vector<std::uint8_t> bytes{1};
+        problem.clear();
+        EXPECT_FALSE(files.readBytes(c.name, bytes, &problem, c.limit));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(files.missingReason(c.name), c.limit == 9 ? "not found" : c.problem);
+    }
+    std::string text;
+    EXPECT_TRUE(files.readText("ten.bin", text, nullptr, 10));  // the limit itself is allowed
+    EXPECT_EQ(text, "0123456789");
+}
+
 TEST_F(FilesTest, WritablePathFollowsOverrideThenXdgThenHome) {
     EXPECT_EQ(files.writablePath(), root + "xdg/velquar/");
     EXPECT_TRUE(isDir(root + "xdg/velquar"));

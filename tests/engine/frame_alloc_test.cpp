@@ -1,5 +1,5 @@
-// A steady frame allocates nothing: actions, updates, timers, listeners and touch input of a
-// busy stage, counted through the global allocation functions (tests/support/alloc_counter.h).
+// A steady frame allocates nothing: actions, updates, timers, listeners and touch and key input
+// (recorded in the session log as it comes) of a busy stage, counted through the global allocation functions (tests/support/alloc_counter.h).
 // AddressSanitizer builds keep operator new for themselves, so there the test is skipped and the
 // normal build carries the check.
 #include <gtest/gtest.h>
@@ -51,6 +51,10 @@ TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
     for (int i = 0; i < 240; ++i) {
         Director::instance().drawFrame(kFrame);
         events.dispatchTouches(TouchPhase::Moved, down);
+        if (i % 60 == 0) {
+            events.dispatchKey(KeyCode::Space, true);
+            events.dispatchKey(KeyCode::Space, false);
+        }
     }
     const long during = alloc_counter::allocations().load() - before;
     EXPECT_EQ(during, 0);

@@ -97,6 +97,22 @@ TEST_F(LabelTest, AMissingFontLogsOnceAndFallsBackToTheDefault) {
     EXPECT_EQ(logs.lines.size(), 1u);
 }
 
+// A text set at run time is bounded like a layout's: cut at a character's edge with one line.
+TEST_F(LabelTest, ATextBeyondTheLimitIsCutWholeCharactersOnly) {
+    LogCapture logs;
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    std::string text(Label::kMaxTextBytes - 1, 'a');
+    text += euro + std::string(100000, 'b');
+    Label* label = Label::create(text, "", 24);
+    EXPECT_EQ(label->text(), std::string(Label::kMaxTextBytes - 1, 'a'));
+    label->setText(std::string(Label::kMaxTextBytes, 'c'));  // the limit itself is kept whole
+    EXPECT_EQ(label->text().size(), Label::kMaxTextBytes);
+    label->setText(std::string(Label::kMaxTextBytes + 1, 'd'));
+    EXPECT_EQ(label->text(), std::string(Label::kMaxTextBytes, 'd'));
+    EXPECT_EQ(logs.lines, (std::vector<std::string>{"label: a text of 101026 bytes cut to 1023",
+                                                    "label: a text of 1025 bytes cut to 1024"}));
+}
+
 TEST_F(LabelTest, ABrokenFontFileLogsOnceAndFallsBack) {
     TempDir dir;
     dir.writeText("broken.ttf", "not a font at all");

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "emulator.h"
 #include "io_fixtures.h"
@@ -119,7 +121,8 @@ TEST(LayoutParse, EveryFieldIsRead) {
          "color": [10, 20, 30], "z": -3, "picture": "a.png", "pressedPicture": "b.png",
          "flipX": true, "flipY": true, "text": "Go", "font": "f.ttf", "fontSize": 12.5,
          "textColor": [1, 2, 3], "callback": {"type": "Touch", "name": "onTouch"}},
-        {"kind": "label", "align": "right", "wrapWidth": 200, "scale": 0.5},
+        {"kind": "label", "align": "right", "wrapWidth": 200, "scale": 0.5,
+         "outlineColor": [7, 8, 9], "outlineWidth": 3},
         {"kind": "label", "align": "left"},
         {"kind": "particles", "file": "FruitSplash.plist"},
         {"kind": "image", "picture": "x.png"}
@@ -152,6 +155,8 @@ TEST(LayoutParse, EveryFieldIsRead) {
     EXPECT_EQ(root.children[1].align, vq::TextAlign::Right);
     EXPECT_EQ(root.children[1].wrapWidth, 200);
     EXPECT_EQ(root.children[1].scale, vq::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(root.children[1].outlineColor, (vq::Color3B{7, 8, 9}));
+    EXPECT_EQ(root.children[1].outlineWidth, 3);
     EXPECT_EQ(root.children[2].align, vq::TextAlign::Left);
     EXPECT_EQ(root.children[3].particleFile, "FruitSplash.plist");
     EXPECT_EQ(root.children[4].kind, "image");
@@ -167,6 +172,13 @@ struct BrokenCase {
 std::string panel(const std::string& child) {
     return layout(R"({"class": "GameOver", "children": [{"name": "mainNode", "children": [)" + child +
                   "]}]}");
+}
+
+// `n` empty nodes, comma-separated.
+std::string manyChildren(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += i ? ",{}" : "{}";
+    return out;
 }
 
 TEST(LayoutParse, BrokenFilesGiveOneLineNamingFilePathAndProblem) {
@@ -207,7 +219,29 @@ TEST(LayoutParse, BrokenFilesGiveOneLineNamingFilePathAndProblem) {
         {"scale as text", panel(R"({"name": "b", "scale": "2"})"),
          f + "/mainNode/b: 'scale' must be a number or [x, y] numbers"},
         {"negative size", panel(R"({"name": "b", "size": [-1, 5]})"),
-         f + "/mainNode/b: 'size' must be [width, height] numbers >= 0"},
+         f + "/mainNode/b: 'size' must be [width, height] numbers 0..8192"},
+        {"size beyond any screen", panel(R"({"name": "b", "size": [10, 1e9]})"),
+         f + "/mainNode/b: 'size' must be [width, height] numbers 0..8192"},
+        {"scale 100", panel(R"({"kind": "sprite", "name": "s", "scale": 100})"),
+         f + "/mainNode/s: 'scale' must lie within -16..16"},
+        {"scale pair beyond", panel(R"({"name": "b", "scale": [1, -17]})"),
+         f + "/mainNode/b: 'scale' must lie within -16..16"},
+        {"wrap width beyond", panel(R"({"kind": "label", "name": "t", "wrapWidth": 1e6})"),
+         f + "/mainNode/t: 'wrapWidth' must be a number 0..8192"},
+        {"font size beyond", panel(R"({"kind": "label", "name": "t", "fontSize": 5000})"),
+         f + "/mainNode/t: 'fontSize' must be a number > 0 and at most 512"},
+        {"label text too long", panel(R"({"kind": "label", "name": "t", "text": ")" + std::string(100000, 'x') + "\"}"),
+         f + "/mainNode/t: 'text' is longer than 1024 bytes"},
+        {"button title too long", panel(R"({"kind": "button", "name": "q", "text": ")" + std::string(1025, 'x') + "\"}"),
+         f + "/mainNode/q: 'text' is longer than 1024 bytes"},
+        {"100,000 children", panel(R"({"name": "many", "children": [)" + manyChildren(100000) + "]}"),
+         f + "/mainNode/many: more than 10000 nodes"},
+        {"nodes over the limit across levels",
+         panel(R"({"name": "a", "children": [)" + manyChildren(6000) + R"(]}, {"name": "b", "children": [)" +
+               manyChildren(4000) + "]}"),
+         f + "/mainNode/b: more than 10000 nodes"},
+        {"file over 1 MiB", layout(R"({"name": ")" + std::string(1 << 20, 'n') + R"("})"),
+         f + "/: too large (", true},
         {"opacity too big", panel(R"({"name": "b", "opacity": 300})"),
          f + "/mainNode/b: 'opacity' must be an integer 0..255"},
         {"opacity fraction", panel(R"({"name": "b", "opacity": 0.5})"),
@@ -234,8 +268,14 @@ TEST(LayoutParse, BrokenFilesGiveOneLineNamingFilePathAndProblem) {
          f + "/mainNode/q: unknown field 'id' in 'callback'"},
         {"align misspelt", panel(R"({"kind": "label", "name": "t", "align": "centre"})"),
          f + "/mainNode/t: 'align' must be \"left\", \"center\" or \"right\""},
+        {"outline too wide", panel(R"({"kind": "label", "name": "t", "outlineWidth": 9})"),
+         f + "/mainNode/t: 'outlineWidth' must be an integer 0..8"},
+        {"outline not whole", panel(R"({"kind": "label", "name": "t", "outlineWidth": 1.5})"),
+         f + "/mainNode/t: 'outlineWidth' must be an integer 0..8"},
+        {"outline on a button", panel(R"({"kind": "button", "name": "t", "outlineWidth": 2})"),
+         f + "/mainNode/t: 'outlineWidth' does not apply to kind 'button'"},
         {"font size zero", panel(R"({"kind": "label", "name": "t", "fontSize": 0})"),
-         f + "/mainNode/t: 'fontSize' must be a number > 0"},
+         f + "/mainNode/t: 'fontSize' must be a number > 0 and at most 512"},
         {"particles without file", panel(R"({"kind": "particles", "name": "p"})"),
          f + "/mainNode/p: kind 'particles' needs 'file'"},
         {"children not an array", panel(R"({"name": "b", "children": {}})"),
@@ -598,7 +638,15 @@ TEST_F(LayoutLoad, MissingOrBrokenFileGivesOneLineAndNull) {
     } cases[] = {
         {"Nope.csb", "layout: Nope.csb: not found"},
         {"Broken.csb", "layout: Broken.csb: /: unknown kind 'buton'"},
+        {"Folder.csb", "layout: Folder.csb: is a directory"},
+        {"/dev/zero", "layout: /dev/zero: is a device"},
+        {"Huge.csb", "layout: Huge.csb: too large (209715200 bytes, at most 1048576)"},
     };
+    ASSERT_EQ(::mkdir((root_.dir + "Folder.csb").c_str(), 0755), 0);
+    // 200 MB that takes no disk: the size is refused before a byte is read.
+    const std::string huge = root_.dir + "Huge.csb";
+    write("Huge.csb", "");
+    ASSERT_EQ(::truncate(huge.c_str(), 200L << 20), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         LogCapture log;
@@ -643,10 +691,13 @@ TEST(LayoutCheck, GoodFilesPassAndBrokenOnesGiveTheLoadersLine) {
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.output, "");
 
-    const ToolRun broken = run("'" + tool + "' '" + good + "' '" + bad + "' /nonexistent/Nope.csb");
+    const std::string folder = sourceDir() + "/fixtures";
+    const ToolRun broken =
+        run("'" + tool + "' '" + good + "' '" + bad + "' /nonexistent/Nope.csb '" + folder + "'");
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.output, "layout: " + bad + ": /mainNode/btnQuit: unknown kind 'buton'\n"
-                             "layout: /nonexistent/Nope.csb: not found\n");
+                             "layout: /nonexistent/Nope.csb: not found\n"
+                             "layout: " + folder + ": is a directory\n");
 
     EXPECT_EQ(run("'" + tool + "'").status, 2);  // no files: usage
 }

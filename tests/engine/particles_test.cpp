@@ -120,7 +120,7 @@ TEST_F(ParticlesTest, RejectsWhatIsNotAUsableDescription) {
         {head + "<key>speed</key><string>fast</string><key>maxParticles</key><integer>5</integer>" + tail,
          "key 'speed': not a number"},
         {head + "<key>speed</key><real>1</real>" + tail, "no maxParticles"},
-        {head + "<key>maxParticles</key><integer>0</integer>" + tail, "maxParticles 0 is out of range"},
+        {head + "<key>maxParticles</key><integer>0</integer>" + tail, "key 'maxParticles': 0 is out of range (1..10000)"},
         {head + "<key>maxParticles</key><integer>5</integer><key>emitterType</key><integer>1</integer>" + tail,
          "emitterType 1 is not supported"},
         {head + "<key>maxParticles</key><integer>5</integer><key>particleLifespan</key><real>0</real>" + tail,
@@ -129,6 +129,18 @@ TEST_F(ParticlesTest, RejectsWhatIsNotAUsableDescription) {
         {head + "<real>1</real>" + tail, "expected <key>, found <real>"},
         {head + "<key>x</key><real>1</integer>" + tail, "expected </real>"},
         {head + "<key>x</key><banana/>" + tail, "unknown value <banana>"},
+        // Numbers only as a plist writes them: decimal, integers whole, nothing hidden after a NUL.
+        {head + "<key>maxParticles</key><integer>0x10</integer>" + tail, "bad number '0x10'"},
+        {head + "<key>maxParticles</key><integer>0.5</integer>" + tail, "bad number '0.5'"},
+        {head + "<key>speed</key><real>0x1p4</real>" + tail, "bad number '0x1p4'"},
+        {head + "<key>speed</key><real>inf</real>" + tail, "bad number 'inf'"},
+        {head + "<key>speed</key><real>1e</real>" + tail, "bad number '1e'"},
+        {head + "<key>speed</key><string>0x10</string><key>maxParticles</key><integer>5</integer>" + tail,
+         "key 'speed': not a number"},
+        {head + "<key>maxParticles</key><integer>5</integer junk>" + tail, "malformed </integer>"},
+        {head + "<key>maxParticles</key><integer>5</integer/>" + tail, "malformed </integer>"},
+        {head + "<key>maxParticles</key><integer>5" + std::string(1, '\0') + "000</integer>" + tail,
+         "line 1: NUL byte in the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -143,6 +155,53 @@ TEST_F(ParticlesTest, RejectsWhatIsNotAUsableDescription) {
     ASSERT_TRUE(ParticleSystem::parse(head + "<key>maxParticles</key><string> 7 </string>" + tail, d, error))
         << error;
     EXPECT_EQ(d.maxParticles, 7);
+}
+
+// Every number that sizes memory, work or the drawn quads is bounded before it is narrowed, also
+// when a file gives it as text; values the float or int types cannot hold are refused, not cast.
+TEST_F(ParticlesTest, RefusesNumbersBeyondTheirRangeNamingTheKey) {
+    auto file = [](const std::string& key, const std::string& value) {
+        std::string text = "<plist><dict>";
+        if (key != "maxParticles") text += "<key>maxParticles</key><integer>5</integer>";
+        return text + "<key>" + key + "</key>" + value + "</dict></plist>";
+    };
+    struct Case {
+        std::string key, value, error;
+    } cases[] = {
+        {"maxParticles", "<real>1e19</real>", "1e+19 is out of range (1..10000)"},
+        {"maxParticles", "<integer>99999999999999999999</integer>", "1e+20 is out of range"},
+        {"maxParticles", "<integer>10001</integer>", "10001 is out of range"},
+        {"emitterType", "<real>1e19</real>", "1e+19 is out of range"},
+        {"emitterType", "<real>0.5</real>", "emitterType 0.5 is not supported"},
+        {"startParticleSize", "<real>2147483648</real>", "2.14748e+09 is out of range (0..4096)"},
+        {"startParticleSizeVariance", "<string>100000</string>", "100000 is out of range (-4096..4096)"},
+        {"finishParticleSize", "<real>5000</real>", "5000 is out of range (-1..4096)"},
+        {"finishParticleSizeVariance", "<real>-1e6</real>", "out of range"},
+        {"particleLifespan", "<real>1e9</real>", "1e+09 is out of range (0..60)"},
+        {"particleLifespanVariance", "<real>61</real>", "out of range"},
+        {"duration", "<real>1e30</real>", "1e+30 is out of range (-3600..3600)"},
+        {"sourcePositionVariancex", "<real>1e7</real>", "out of range (-10000..10000)"},
+        {"speed", "<real>1e300</real>", "1e+300 is out of range"},
+        {"startColorRed", "<real>1e300</real>", "1e+300 is out of range"},
+        {"emissionRate", "<real>-5</real>", "-5 is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " " + c.value);
+        ParticleDesc d;
+        std::string error;
+        EXPECT_FALSE(ParticleSystem::parse(file(c.key, c.value), d, error));
+        EXPECT_NE(error.find(c.key), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // The edges themselves are usable, a forever-emitter included.
+    ParticleDesc d;
+    std::string error;
+    EXPECT_TRUE(ParticleSystem::parse(file("maxParticles", "<integer>10000</integer>"), d, error)) << error;
+    EXPECT_EQ(d.maxParticles, 10000);
+    EXPECT_TRUE(ParticleSystem::parse(file("startParticleSize", "<string>4096</string>"), d, error)) << error;
+    EXPECT_EQ(d.startSize, 4096);
+    EXPECT_TRUE(ParticleSystem::parse(file("duration", "<real>-1</real>"), d, error)) << error;
+    EXPECT_EQ(d.duration, -1);
 }
 
 TEST_F(ParticlesTest, ABrokenOrMissingFileLogsOnceAndEmitsNothing) {

@@ -1,12 +1,14 @@
 #include "vq/texture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io_fixtures.h"
@@ -178,6 +180,49 @@ TEST_F(TextureTest, BrokenDataIsRefusedWithLibpngsReason) {
     }
 }
 
+// The PNG chunk checksum (CRC-32, reflected, polynomial 0xEDB88320).
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// kPalette (a valid 2 x 1 file of about 100 bytes) with its header declaring another size.
+std::vector<std::uint8_t> declaring(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> png(kPalette, kPalette + sizeof kPalette);
+    auto put32 = [&png](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(16, w);  // IHDR data starts after the signature, the length and the type
+    put32(20, h);
+    put32(29, crc32(&png[12], 17));  // over the type and the 13 data bytes
+    return png;
+}
+
+// A header alone must not make the decoder allocate: a side beyond the limit is refused from the
+// header with the sizes named, before any pixel memory exists.
+TEST_F(TextureTest, APictureDeclaredLargerThanTheLimitIsRefusedFromItsHeader) {
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{16384, 16384}, {4097, 1}, {1, 4097}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        vq::Image image;
+        std::string error;
+        EXPECT_FALSE(vq::decodePng(declaring(w, h), image, &error));
+        EXPECT_EQ(error, "picture too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                             ", at most 4096 a side)");
+        EXPECT_TRUE(image.pixels.empty());
+    }
+    // The limit itself is a usable picture.
+    std::vector<std::uint8_t> row(4096 * 4, 200), png;
+    ASSERT_TRUE(vq::encodePng(4096, 1, row.data(), row.size(), png));
+    vq::Image image;
+    std::string error;
+    ASSERT_TRUE(vq::decodePng(png, image, &error)) << error;
+    EXPECT_EQ(image.width, 4096);
+}
+
 TEST_F(TextureTest, MissingPictureLogsOnceAndGivesACachedPlaceholder) {
     vq::Texture* t = cache.add("knifeX.png");
     expectPlaceholder(t, "knifeX.png");
@@ -185,6 +230,11 @@ TEST_F(TextureTest, MissingPictureLogsOnceAndGivesACachedPlaceholder) {
     EXPECT_EQ(cache.find("knifeX.png"), t);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "texture: knifeX.png: not found");
+    // A folder of the picture's name is no picture, and the line says what it is.
+    ASSERT_EQ(::mkdir((dir + "folder.png").c_str(), 0755), 0);
+    expectPlaceholder(cache.add("folder.png"), "folder.png");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "texture: folder.png: is a directory");
 }
 
 TEST_F(TextureTest, BrokenPictureLogsOnceWithItsPathAndGivesAPlaceholder) {

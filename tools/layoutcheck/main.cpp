@@ -2,10 +2,9 @@
 // loader's one-line error for every broken one. Exit status 1 if any file is broken, 2 on usage.
 // Files are read from the paths given (no search paths); messages name them as given.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "vq/files.h"
 #include "vq/layout.h"
 #include "vq/log.h"
 
@@ -17,16 +16,15 @@ int main(int argc, char** argv) {
     int broken = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string file = argv[i];
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            vq::log("layout: %s: not found", file.c_str());
+        // As the loader reads: a regular file within the size limit, else what it is.
+        std::string text, problem;
+        if (!vq::FileUtils::instance().readText(file, text, &problem, vq::LayoutLoader::kMaxFileBytes)) {
+            vq::log("layout: %s: %s", file.c_str(), problem.c_str());
             ++broken;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         vq::NodeDesc root;
-        if (!vq::LayoutLoader::instance().parse(file, text.str(), root)) ++broken;
+        if (!vq::LayoutLoader::instance().parse(file, text, root)) ++broken;
     }
     return broken ? 1 : 0;
 }

@@ -82,14 +82,26 @@ bool parseWords(const std::string& line, const std::vector<std::string>& w, Comm
         return true;
     }
     if (name == "touch") {
-        if (!arity(3, "touch down|move|up X Y")) return false;
+        if (n != 3 && n != 4) return fail(error, "usage: touch down|move|up|cancel X Y [ID]");
         c.kind = Command::Kind::Touch;
         if (w[1] == "down") c.phase = Command::Phase::Down;
         else if (w[1] == "move") c.phase = Command::Phase::Move;
         else if (w[1] == "up") c.phase = Command::Phase::Up;
-        else return fail(error, "touch: the phase must be down, move or up");
+        else if (w[1] == "cancel") c.phase = Command::Phase::Cancel;
+        else return fail(error, "touch: the phase must be down, move, up or cancel");
         if (!toCoordinate(w[2], c.x1) || !toCoordinate(w[3], c.y1))
             return fail(error, "touch: X and Y must be numbers");
+        long long id = 0;
+        if (n == 4 && (!toInteger(w[4], id) || id < 0 || id > 1000))
+            return fail(error, "touch: ID must be a whole number from 0 to 1000");
+        c.touchId = static_cast<int>(id);
+        return true;
+    }
+    if (name == "seed") {
+        if (!arity(1, "seed N")) return false;
+        c.kind = Command::Kind::Seed;
+        if (!toInteger(w[1], c.count) || c.count < 0 || c.count > 0xffffffffll)
+            return fail(error, "seed: N must be a whole number from 0 to 4294967295");
         return true;
     }
     if (name == "tap") {
@@ -156,6 +168,22 @@ bool parseWords(const std::string& line, const std::vector<std::string>& w, Comm
 }
 
 }  // namespace
+
+bool scriptSeed(std::FILE* script, std::uint32_t& seed) {
+    char buf[4096];
+    bool found = false;
+    while (std::fgets(buf, sizeof buf, script)) {
+        Command c;
+        std::string error;
+        const ParseResult r = parseCommand(buf, c, error);
+        if (r == ParseResult::Skip) continue;
+        found = r == ParseResult::Command && c.kind == Command::Kind::Seed;
+        if (found) seed = static_cast<std::uint32_t>(c.count);
+        break;
+    }
+    std::rewind(script);
+    return found;
+}
 
 long long framesForSeconds(double seconds) {
     return static_cast<long long>(std::ceil(seconds * 60.0 - 1e-6));

@@ -12,7 +12,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: velquar-sim [--seed N] [--data DIR] [--res DIR] [--script FILE] [--no-jvm]\n"
+    "usage: velquar-sim [--seed N] [--data DIR] [--res DIR] [--script FILE] [--crash-dir DIR] [--no-jvm]\n"
     "       velquar-sim --autoplay tapping|wave [--games N] [--seed N] [--data DIR] [--res DIR]\n";
 
 int badArguments(const std::string& why) {
@@ -33,6 +33,7 @@ bool toUnsigned(const char* text, unsigned long long max, unsigned long long& ou
 int main(int argc, char** argv) {
     sim::Options options;
     bool autoplay = false;
+    bool seedGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
             if (!toUnsigned(value("--seed"), 0xffffffffull, n))
                 return badArguments("--seed needs a whole number from 0 to 4294967295");
             options.seed = static_cast<std::uint32_t>(n);
+            seedGiven = true;
         } else if (arg == "--data") {
             const char* v = value("--data");
             if (!v || !*v) return badArguments("--data needs a folder");
@@ -57,6 +59,11 @@ int main(int argc, char** argv) {
             const char* v = value("--script");
             if (!v || !*v) return badArguments("--script needs a file");
             options.script = v;
+        } else if (arg == "--crash-dir") {
+            const char* v = value("--crash-dir");
+            if (!v || !*v) return badArguments("--crash-dir needs a folder");
+            options.crashDir = v;
+            options.jvm = false;  // HotSpot's own faults would look like crashes
         } else if (arg == "--no-jvm") {
             options.jvm = false;
         } else if (arg == "--autoplay") {
@@ -87,6 +94,9 @@ int main(int argc, char** argv) {
                          options.script.c_str(), std::strerror(errno));
             return 1;
         }
+        // A session log starts with its seed; --seed, when given, wins.
+        std::uint32_t seed = 0;
+        if (sim::scriptSeed(in, seed) && !seedGiven) options.seed = seed;
     }
 
     int code = 0;

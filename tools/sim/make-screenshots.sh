@@ -2,7 +2,9 @@
 # Makes the README's screenshots (docs/screenshots/*.png) by driving velquar-sim through one
 # session: main menu, knife selector, a cut in the tapping game, the game over countdown, the
 # highscore popup and a throw in the fruit wave. The seed is fixed, so the same build makes the
-# same pictures; the waits below are the moments of that seed.
+# same pictures; the waits below are the moments of that seed. Where xvfb-run is installed, the
+# desktop program also shows the main menu and the board in a tall phone's 19.5:9 window
+# (540 x 1170) under Xvfb, to show what fills the bars around the design area.
 #
 #   tools/sim/make-screenshots.sh [path/to/velquar-sim]   (default: build/default/tools/sim/)
 set -eu
@@ -59,4 +61,29 @@ if grep -q '"ok":false' "$out/.session.jsonl"; then
     exit 1
 fi
 rm -f "$out/.session.jsonl"
+
+desktop=$(dirname "$sim")/../../host/desktop/velquar
+if command -v xvfb-run >/dev/null && [ -x "$desktop" ]; then
+    data=$(mktemp -d)
+    cat >"$data/script.txt" <<SCRIPT
+step 10
+screenshot $out/tall-main-menu.png
+click btnPlayTap
+wait 0.5
+click btnSelect
+wait 3
+screenshot $out/tall-tapping.png
+quit
+SCRIPT
+    xvfb-run -a -s '-screen 0 1080x2340x24' "$desktop" --no-jvm --seed 1 --fast --window 540x1170 \
+        --data "$data/data" --script "$data/script.txt" >"$data/log" 2>&1 || {
+        cat "$data/log" >&2
+        echo "make-screenshots: the desktop program failed under Xvfb" >&2
+        rm -rf "$data"
+        exit 1
+    }
+    rm -rf "$data"
+else
+    echo "make-screenshots: no xvfb-run or no $desktop: the tall-window pictures are left as they are" >&2
+fi
 ls "$out"/*.png

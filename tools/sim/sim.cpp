@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/AppEntry.h"
+#include "services/CrashHandlerSetup.h"
 #include "services/HostBridge.h"
 #include "services/playgames/GameServices.h"
 #include "snapshot.h"
@@ -25,6 +26,7 @@
 #include "vq/random.h"
 #include "vq/render.h"
 #include "vq/scene.h"
+#include "vq/session_log.h"
 #include "vq/store.h"
 
 namespace sim {
@@ -119,10 +121,17 @@ bool Sim::start(std::string& whyNot) {
     }
 
     vq::randomSeed(options_.seed);
+    if (!options_.crashDir.empty()) {
+        if (!vq::FileUtils::createDirectories(options_.crashDir)) {
+            whyNot = "cannot make the crash folder " + options_.crashDir;
+            return false;
+        }
+        setUpCrashHandler(options_.crashDir);
+    }
     vq::FileUtils& files = vq::FileUtils::instance();
-    // The resource folder is the default root, searched first: a stray file of the same name in
-    // the current folder (searched next) never shadows a resource. The application's own "res"
-    // path comes after both.
+    // The resource folder is the default root and the current folder is not searched at all, so a
+    // stray file of the same name where the sim runs never shadows a resource. The application's
+    // own "res" path is looked up under the root, after it.
     files.setDefaultResourceRoot(options_.resDir);
     files.setWritablePath(options_.dataDir);
 
@@ -133,7 +142,7 @@ bool Sim::start(std::string& whyNot) {
         whyNot = "the application did not finish launching";
         return false;
     }
-    stepFrames(2);
+    stepFrames(vq::SessionLog::kStartFrames);
     return true;
 }
 
@@ -263,10 +272,10 @@ void Sim::stepFrames(long long n) {
     }
 }
 
-void Sim::touch(int phase, vq::Vec2 location) {
+void Sim::touch(int phase, vq::Vec2 location, int id) {
     static const vq::TouchPhase phases[] = {vq::TouchPhase::Began, vq::TouchPhase::Moved,
-                                            vq::TouchPhase::Ended};
-    platform_->touch(phases[phase], location, 0);
+                                            vq::TouchPhase::Ended, vq::TouchPhase::Cancelled};
+    platform_->touch(phases[phase], location, id);
     checkEnd();
 }
 
@@ -319,7 +328,16 @@ Json Sim::execute(const Command& c) {
             withTime();
             break;
         case K::Touch:
-            touch(int(c.phase), {float(c.x1), float(c.y1)});
+            touch(int(c.phase), {float(c.x1), float(c.y1)}, c.touchId);
+            break;
+        case K::Seed:
+            // Read before start-up (scriptSeed); here it only answers, and only as the first
+            // command: later the generator has long been running.
+            if (commandsRun_ == 1 && c.count == options_.seed) answer["seed"] = options_.seed;
+            else if (commandsRun_ == 1)
+                failure("seed: this run's seed is " + std::to_string(options_.seed) +
+                        " (--seed, or the default for commands on standard input)");
+            else failure("seed: only the first command of a script sets the seed");
             break;
         case K::Tap:
             tap({float(c.x1), float(c.y1)});
@@ -394,6 +412,7 @@ bool Sim::runLine(const std::string& line) {
         case ParseResult::Command:
             break;
     }
+    ++commandsRun_;
     print(execute(c));
     return !quit_ && !ended_;
 }

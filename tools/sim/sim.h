@@ -32,6 +32,7 @@ struct Options {
     std::string dataDir;  // "" : a fresh temporary folder, removed at exit
     std::string resDir = VQ_SIM_RES_DIR;
     std::string script;   // "" : standard input
+    std::string crashDir; // "" : no crash handler; else dumps and session logs go there
     bool jvm = true;
     std::string hostJar = VQ_SIM_HOST_JAR;
     // --autoplay MODE --games N
@@ -62,7 +63,7 @@ public:
     // --- What commands and the bot do ---
     // Frames; each waits for the plug-in's work first. Stops early when the application ends.
     void stepFrames(long long n);
-    void touch(int phase, vq::Vec2 location);  // 0 down, 1 move, 2 up
+    void touch(int phase, vq::Vec2 location, int id = 0);  // 0 down, 1 move, 2 up, 3 cancel
     void tap(vq::Vec2 location);
     void swipe(vq::Vec2 from, vq::Vec2 to, long long moves);
     // A tap at the centre of the topmost visible button named `name`; false if there is none.
@@ -92,6 +93,7 @@ private:
     bool eventsPrinted_ = true;
     bool ended_ = false;      // the game asked the engine to end the application
     bool quit_ = false;
+    long long commandsRun_ = 0;  // commands parsed and run (not skipped or bad lines)
     std::mutex queueMutex_;
     std::vector<Json> queued_;  // events from other threads, without their frame yet
 };

@@ -75,43 +75,50 @@ void finish(Samples& s, double peak, double fadeInSec, double fadeOutSec) {
     for (size_t i = 0; i < out && i < s.size(); ++i) s[s.size() - 1 - i] *= static_cast<double>(i) / out;
 }
 
-// A juicy cut: a bright swish whose filter falls fast, then a wet squelch made of
-// low wobbling noise and a few rising "bubble" blips.
+// A juicy cut, built to carry on a phone's small speaker (most of it at 1-4 kHz):
+// - the bite: a 3 ms snap of noise ringing at 2.8 kHz, the loudest moment, so the cut lands at once;
+// - the crunch: sparse crackles thinning out over 60 ms, each one a short ring at 2-3.5 kHz;
+// - the slice: a swish whose band falls from 4.2 to 1.4 kHz over 90 ms;
+// - the juice: wobbling band-passed noise around 1.2 kHz and a few rising wet blips.
 Samples fruitSlice() {
-    Samples s = silence(0.36);
-    Noise noise(0x5EED0001);
-    Svf swish, body;
+    Samples s = silence(0.30);
+    Noise noise(0x5EED0001), crackles(0x5EED0011);
+    Svf bite, crunchLo, crunchHi, swish, juice, top;
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
         double n = noise.next();
-        // Swish: 0..90 ms, high-passed noise, cutoff 9 kHz falling to 1.8 kHz.
-        double swishEnv = std::min(1.0, t / 0.002) * std::exp(-t / 0.028);
-        double sw = swish.step(n, glide(9000.0, 1800.0, t / 0.09), 0.9).high * swishEnv;
-        // Squelch body: band-passed noise around a wobbling 300-700 Hz centre.
-        double st = t - 0.018;
-        double bodyEnv = st < 0 ? 0.0 : std::min(1.0, st / 0.01) * std::exp(-st / 0.09);
-        double centre = 420.0 + 220.0 * std::sin(2.0 * kPi * 23.0 * t) * std::exp(-t / 0.12);
-        double bo = body.step(n, centre, 4.0).band * bodyEnv;
-        s[i] = 0.9 * sw + 1.6 * bo;
+        double bi = bite.step(n, 2800.0, 2.0).band * std::min(1.0, t / 0.0003) * std::exp(-t / 0.003);
+        // A crackle fires with a probability that falls over time; its size is random too.
+        double chance = 0.06 * std::exp(-t / 0.03);
+        double imp = crackles.range(0.0, 1.0) < chance ? crackles.next() : 0.0;
+        double cr = crunchLo.step(imp, 2100.0, 6.0).band + crunchHi.step(imp, 3400.0, 6.0).band;
+        double swishEnv = std::min(1.0, t / 0.001) * std::exp(-t / 0.035);
+        double sw = swish.step(n, glide(4200.0, 1400.0, t / 0.09), 1.6).band * swishEnv;
+        double jt = t - 0.015;
+        double juiceEnv = jt < 0 ? 0.0 : std::min(1.0, jt / 0.01) * std::exp(-jt / 0.06);
+        double centre = 1200.0 + 350.0 * std::sin(2.0 * kPi * 31.0 * t);
+        double ju = juice.step(n, centre, 5.0).band * juiceEnv;
+        // The band-passes' skirts still leak hiss: a gentle low-pass at 6 kHz takes it off.
+        s[i] = top.step(0.6 * bi + 2.2 * cr + 1.2 * sw + 1.6 * ju, 6000.0, 0.7).low;
     }
-    // Bubbles: short sine chirps that rise in pitch as they die, like wet pulp.
-    struct Bubble {
+    // Wet blips: short sine chirps that rise in pitch as they die, up where the speaker plays them.
+    struct Blip {
         double at, f0, len, gain;
     };
-    const Bubble bubbles[] = {{0.030, 260, 0.045, 0.55}, {0.062, 380, 0.035, 0.40},
-                              {0.095, 310, 0.050, 0.45}, {0.140, 460, 0.030, 0.30},
-                              {0.185, 350, 0.040, 0.25}};
-    for (const Bubble& b : bubbles) {
+    const Blip blips[] = {{0.020, 1100, 0.030, 0.30}, {0.045, 1500, 0.025, 0.22},
+                          {0.075, 1250, 0.030, 0.20}, {0.110, 1800, 0.020, 0.14},
+                          {0.150, 1400, 0.025, 0.10}};
+    for (const Blip& b : blips) {
         size_t start = static_cast<size_t>(b.at * kRate);
         double phase = 0.0;
         for (size_t k = 0; k < static_cast<size_t>(b.len * kRate) && start + k < s.size(); ++k) {
             double x = static_cast<double>(k) / (b.len * kRate);
-            phase += 2.0 * kPi * b.f0 * (1.0 + 1.8 * x * x) / kRate;
+            phase += 2.0 * kPi * b.f0 * (1.0 + 0.9 * x * x) / kRate;
             double env = std::min(1.0, x / 0.08) * std::pow(1.0 - x, 2.0);
             s[start + k] += b.gain * env * std::sin(phase);
         }
     }
-    finish(s, 0.85, 0.001, 0.03);
+    finish(s, 0.9, 0.0003, 0.03);
     return s;
 }
 
@@ -137,20 +144,21 @@ Samples knifeThrow() {
     return s;
 }
 
-// A soft pop: a short sine that drops in pitch, with a faint rounded transient.
+// A crisp tick: a 3 kHz ping gone in a few milliseconds over an even shorter snap of bright
+// noise. Quieter than the game's sounds: it answers a finger, it does not compete.
 Samples btnClick() {
-    Samples s = silence(0.040);
+    Samples s = silence(0.020);
     Noise noise(0x5EED0003);
-    Svf tick;
+    Svf snap;
     double phase = 0.0;
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
-        phase += 2.0 * kPi * glide(1100.0, 520.0, t / 0.02) / kRate;
-        double tone = std::sin(phase) * std::min(1.0, t / 0.0015) * std::exp(-t / 0.008);
-        double click = tick.step(noise.next(), 3000.0, 0.7).low * std::exp(-t / 0.0012);
-        s[i] = tone + 0.35 * click;
+        phase += 2.0 * kPi * glide(3200.0, 2500.0, t / 0.01) / kRate;
+        double ping = std::sin(phase) * std::min(1.0, t / 0.0002) * std::exp(-t / 0.0018);
+        double tick = snap.step(noise.next(), 4500.0, 1.2).band * std::exp(-t / 0.0006);
+        s[i] = ping + 0.6 * tick;
     }
-    finish(s, 0.7, 0.0005, 0.005);
+    finish(s, 0.5, 0.0002, 0.004);
     return s;
 }
 

@@ -7,7 +7,9 @@
 // with any minidump reader (see docs/crash-handler.md).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace vq {
 
 namespace detail {
 struct CrashHandlerAccess;
+struct DumpTarget;
 class AltSignalStack;
 }  // namespace detail
 
@@ -30,15 +33,30 @@ class AltSignalStack;
 // on to the previous signal handlers whatever it returns.
 using DumpCallback = bool (*)(const char* dumpPath, void* context, bool succeeded);
 
+// What a companion file's writer learns about the dump it goes with.
+struct DumpFacts {
+    bool crashed = false;  // false for writeDumpNow()
+    int signal = 0;        // the crash's signal, 0 without a crash
+};
+// Writes a companion file beside a dump (the game's session log). Same rules as DumpCallback: it
+// runs inside the signal handler and may only use async-signal-safe calls. False if it failed.
+using CompanionWriter = bool (*)(int fd, const DumpFacts& facts, void* context);
+
 // One object per process is the normal case. While it lives, SIGSEGV, SIGABRT, SIGBUS, SIGFPE and
 // SIGILL write a dump into `directory`, call `callback` (if not null) and then go on to whatever
 // handled the signal before (the default action ends the process with that signal). Handlers may
 // be nested (up to 8): the newest live one takes the dumps; the signal handlers are put back as
 // they were when the last one is destroyed. Create and destroy from one thread at a time.
+//
+// A crash inside the handler's own work (the dump, the companion file, the call-back) ends the
+// process without a second attempt, but leaves nothing half-written: a torn dump is removed and
+// the call-back told it failed; a torn companion file is removed and the dump kept and reported.
+// A file-size limit (RLIMIT_FSIZE) makes the write fail like a full disk does (no SIGXFSZ).
 class CrashHandler {
 public:
     // Copies `directory` (the caller's string may go away). The directory is not created; an
-    // empty one means the current directory. Installs the signal handlers and, for the calling
+    // empty one means the current directory; one holding a zero byte cannot be named to the
+    // system, and the handler is not installed. Installs the signal handlers and, for the calling
     // thread, an alternate signal stack so that a stack overflow can still be reported.
     CrashHandler(const std::string& directory, DumpCallback callback, void* context);
     // Uninstalls; the signal actions and alternate stack that were there before come back.
@@ -51,6 +69,15 @@ public:
     bool isInstalled() const { return installed_; }
     const std::string& directory() const { return directory_; }
 
+    // Dumps go to `directory` from now on (same rules as the constructor's). False, changing
+    // nothing, for a directory holding a zero byte. Not while a dump is written on this thread.
+    bool setDirectory(const std::string& directory);
+
+    // After each dump that was written completely, `writer` writes a file beside it with the same
+    // name and `extension` in place of "dmp" (e.g. "vqr"). The dump is closed before it starts.
+    // An empty extension or a null writer turns the companion off.
+    void setCompanion(const std::string& extension, CompanionWriter writer, void* context);
+
     // Writes a dump of the calling thread now, without a crash (no exception record), and calls
     // the call-back like a crash would. Returns the call-back's result, or whether the dump was
     // written when there is no call-back. Not for use inside a signal handler.
@@ -59,13 +86,19 @@ public:
 private:
     friend struct detail::CrashHandlerAccess;
 
+    // Rebuilds the file names for the current directory and companion; false for a zero byte.
+    bool updateTarget();
+
     std::string directory_;
-    // "<directory>/<name>.dmp", sized at construction; the dump name is written into its tail at
-    // dump time, so the signal handler needs no allocation.
-    std::vector<char> path_;
-    std::size_t nameOffset_ = 0;
+    std::string companionExtension_;
+    // The file names the signal handler writes into (no allocation at dump time). A new target is
+    // made for each change and the old ones kept, since a dump on another thread may still use one.
+    std::atomic<detail::DumpTarget*> target_{nullptr};
+    std::vector<std::unique_ptr<detail::DumpTarget>> targets_;
     DumpCallback callback_;
     void* context_;
+    std::atomic<CompanionWriter> companion_{nullptr};
+    void* companionContext_ = nullptr;
     bool installed_ = false;
     // The constructing thread's alternate signal stack, if this handler had to give it one.
     detail::AltSignalStack* altStack_ = nullptr;

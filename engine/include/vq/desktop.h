@@ -1,7 +1,8 @@
 // The desktop platform: an SDL window as the application's view and a frame loop around it.
 //
 // - The window opens when the application asks for its view (Platform::createView); it can be
-//   resized, and the view's show-all placement follows its size (borders stay black).
+//   resized, and the view's show-all placement follows its size (the borders show the running
+//   screen's backdrop mirrored across the design area's edges).
 // - Frames run at the director's animation interval with the fixed time step of that interval:
 //   the clock only paces the loop (never faster than the interval; vsync where the driver has it,
 //   so frames do not tear). Game time is frames x interval, exactly as in the headless driver.

@@ -1,12 +1,14 @@
 // Finding and reading the package's files, and the folder for data the game stores.
 //
-// Search paths: the default resource root (set by the platform or the tool that starts the engine)
-// and "" (the current folder), then the paths the game adds, in the order added. A relative added
-// path is looked up under each default root in turn ("res" gives <root>/res/ and res/); an
+// Search paths: one root, then the paths the game adds, in the order added. The root is the
+// default resource folder when the platform or the tool that starts the engine set one, else ""
+// (the current folder); never both, so a stray file where the program runs never shadows a
+// resource. A relative added path is looked up under the root ("res" gives <root>/res/); an
 // absolute one is used as it is. Lookups are plain: names are the package's own resource names.
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,11 +35,19 @@ public:
     // An absolute name is checked as it is.
     std::string fullPathFor(const std::string& filename) const;
     bool exists(const std::string& filename) const { return !fullPathFor(filename).empty(); }
+    // Why fullPathFor finds nothing, for a log line: "not found", or what stands at the first
+    // place searched where something does ("is a directory", "is a device", "is a pipe", ...).
+    std::string missingReason(const std::string& filename) const;
 
-    // Whole-file reads through fullPathFor. False (and `out` emptied) if the file is missing or
-    // cannot be read; callers log with their own module tag.
-    bool readText(const std::string& filename, std::string& out) const;
-    bool readBytes(const std::string& filename, std::vector<std::uint8_t>& out) const;
+    // Whole-file reads through fullPathFor, of at most `maxBytes`. False (and `out` emptied) if
+    // the file is missing, not a regular file, larger than that or cannot be read; `problem`
+    // then says which, for the caller's log line under its own module tag. Never blocks on a
+    // pipe or device put where a file should be.
+    static constexpr std::size_t kMaxReadBytes = 64u << 20;
+    bool readText(const std::string& filename, std::string& out, std::string* problem = nullptr,
+                  std::size_t maxBytes = kMaxReadBytes) const;
+    bool readBytes(const std::string& filename, std::vector<std::uint8_t>& out,
+                   std::string* problem = nullptr, std::size_t maxBytes = kMaxReadBytes) const;
 
     // The folder for stored data, ending in '/', created on first call:
     // the one set with setWritablePath(), else $XDG_DATA_HOME/velquar/, else
@@ -53,6 +63,8 @@ public:
 
 private:
     FileUtils() = default;
+    template <class Container>
+    bool read(const std::string& filename, Container& out, std::string* problem, std::size_t maxBytes) const;
 
     std::string root_;                 // "" or ending in '/'
     std::vector<std::string> added_;   // as given, ending in '/'

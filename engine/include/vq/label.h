@@ -20,6 +20,9 @@ public:
     bool init(const std::string& text, const std::string& font, float size);
     const char* className() const override { return "Label"; }
 
+    // Texts longer than this are cut (at a character's edge) with one log line: the rasteriser's
+    // work and memory grow with the text.
+    static constexpr std::size_t kMaxTextBytes = 1024;
     void setText(const std::string& text);
     const std::string& text() const { return text_; }
     void setFont(const std::string& font);

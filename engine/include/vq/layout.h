@@ -47,6 +47,8 @@ struct NodeDesc {
     Color3B textColor;
     TextAlign align = TextAlign::Center;
     float wrapWidth = 0;
+    Color3B outlineColor = Color3B::black();
+    int outlineWidth = 0;  // label only; 0: none
     // particles
     std::string particleFile;
     // buttons: call-back type ("Click", "Touch", "Event") and name. An Event handler is called
@@ -93,6 +95,17 @@ public:
     bool parse(const std::string& file, const std::string& text, NodeDesc& root);
     // Builds from an already parsed description.
     Node* build(const NodeDesc& root, const std::string& file);
+    // The file whose tree build() is making ("" outside it), for readers' and screens' messages.
+    const std::string& fileBeingBuilt() const { return building_; }
+
+    // What a layout file may hold; a file beyond a limit gets the one error line.
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
+    static constexpr std::size_t kMaxNodes = 10000;
+    // Texts: at most Label::kMaxTextBytes.
+    static constexpr float kMaxScale = 16;              // |scale| on either axis
+    static constexpr float kMaxExtent = 8192;           // size, wrapWidth (design units)
+    static constexpr float kMaxFontSize = 512;
+    static constexpr float kMaxOutlineWidth = 8;        // pixels around each glyph; wider smears
 
     // The standard application of a description's properties (name, position, size, anchor,
     // scale, rotation, visibility, opacity, colour) to a node; readers call it.
@@ -101,6 +114,7 @@ public:
 private:
     LayoutLoader() = default;
     std::map<std::string, ReaderFactory> readers_;
+    std::string building_;
 };
 
 }  // namespace vq

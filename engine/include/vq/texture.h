@@ -20,6 +20,9 @@ struct Image {
     std::vector<std::uint8_t> pixels;  // width * height * 4 bytes, rows packed
 };
 
+// A picture read may be at most this wide and high; a larger one is refused from its header.
+constexpr int kMaxPictureSide = 4096;
+
 // Decodes any PNG (grey, palette, 16-bit, with or without alpha) to RGBA8. False with libpng's
 // description of the problem in `error` (if given) when the data is not a usable PNG.
 bool decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string* error = nullptr);
@@ -75,7 +78,7 @@ public:
     static TextureCache& instance();
 
     // The texture for picture file `name`, loading it on first use. Never null: a missing or
-    // broken picture is logged once ("texture: <name>: not found",
+    // broken picture is logged once ("texture: <name>: not found" or "is a directory",
     // "texture: <path>: <problem>") and a 32 x 32 magenta and black checker stands in for it,
     // cached under the same name.
     Texture* add(const std::string& name);

@@ -7,6 +7,7 @@
 #if VQ_CRASH_SUPPORTED
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <ucontext.h>
@@ -38,19 +39,53 @@ static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<CrashHandle
 
 void onFatalSignal(int signal, siginfo_t* info, void* ucontext);
 
+// What the dumping thread is doing, for a fault inside that work (see onFatalSignal).
+enum class Stage : int { Idle, Dump, Companion, Callback };
+std::atomic<Stage> gStage{Stage::Idle};
+std::atomic<DumpTarget*> gStageTarget{nullptr};
+std::atomic<CrashHandler*> gStageHandler{nullptr};
+
+// A file-size limit must fail the write, not kill the process halfway through the dump: while a
+// dump is written, SIGXFSZ is ignored (write() then fails with EFBIG).
+class IgnoreFileSizeSignal {
+public:
+    IgnoreFileSizeSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved_ = sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+    }
+    ~IgnoreFileSizeSignal() {
+        if (saved_) sigaction(SIGXFSZ, &previous_, nullptr);
+    }
+
+private:
+    struct sigaction previous_ {};
+    bool saved_ = false;
+};
+
+int createFile(const char* path) {
+    return sys::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
 }  // namespace
 
 struct CrashHandlerAccess {
-    // Writes the dump file and calls the call-back. Runs in the signal handler (or in
-    // writeDumpNow) while this thread holds gDumpingThread.
+    // Writes the dump file and its companion, and calls the call-back. Runs in the signal handler
+    // (or in writeDumpNow) while this thread holds gDumpingThread.
     static bool dump(CrashHandler& handler, const DumpRequest& request) {
-        char* path = handler.path_.data();
+        IgnoreFileSizeSignal noFileSizeSignal;
+        DumpTarget* target = handler.target_.load();
+        char* path = target->dumpPath.data();
+        gStageTarget.store(target);
+        gStageHandler.store(&handler);
+        gStage.store(Stage::Dump);
         bool written = false;
         // O_EXCL: never write into a file that is already there. A clash of random names is
         // next to impossible, but a retry costs nothing.
         for (int attempt = 0; attempt < 3 && !written; ++attempt) {
-            makeDumpName(path + handler.nameOffset_);
-            int fd = sys::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            target->newName();
+            int fd = createFile(path);
             if (fd < 0) continue;
             written = writeMinidump(fd, request, gFacts);
             written = sys::close(fd) == 0 && written;
@@ -58,8 +93,50 @@ struct CrashHandlerAccess {
             if (!written) sys::unlink(path);
             break;
         }
+        if (written) writeCompanion(handler, *target, request);
+        return finish(handler, path, written);
+    }
+
+    // After the dump is closed: a fault in here loses only the companion.
+    static void writeCompanion(CrashHandler& handler, DumpTarget& target, const DumpRequest& request) {
+        CompanionWriter writer = handler.companion_.load();
+        if (writer == nullptr || target.companionPath.empty()) return;
+        gStage.store(Stage::Companion);
+        const char* path = target.companionPath.data();
+        const int fd = createFile(path);
+        if (fd < 0) return;
+        DumpFacts facts;
+        facts.crashed = request.crashed;
+        facts.signal = request.signal;
+        bool ok = writer(fd, facts, handler.companionContext_);
+        ok = sys::close(fd) == 0 && ok;
+        if (!ok) sys::unlink(path);
+    }
+
+    static bool finish(CrashHandler& handler, const char* path, bool written) {
+        gStage.store(Stage::Callback);
         if (handler.callback_ == nullptr) return written;
         return handler.callback_(path, handler.context_, written);
+    }
+
+    // A fault inside dump(): what was half-written goes, and the call-back hears what is left.
+    static void cleanUpAfterFault() {
+        DumpTarget* target = gStageTarget.load();
+        CrashHandler* handler = gStageHandler.load();
+        if (target == nullptr || handler == nullptr) return;
+        switch (gStage.load()) {
+            case Stage::Dump:
+                sys::unlink(target->dumpPath.data());
+                finish(*handler, target->dumpPath.data(), false);
+                break;
+            case Stage::Companion:
+                sys::unlink(target->companionPath.data());
+                finish(*handler, target->dumpPath.data(), true);
+                break;
+            case Stage::Idle:
+            case Stage::Callback:
+                break;
+        }
     }
 
     static CrashHandler* newest() {
@@ -70,12 +147,24 @@ struct CrashHandlerAccess {
 
 namespace {
 
+// The faults our own dump code could cause are let through while it runs, so that a fault there
+// comes back to onFatalSignal (blocked, the kernel would end the process at once).
+void unblockFaults() {
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaddset(&faults, s);
+    sigprocmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
 void onFatalSignal(int signal, siginfo_t* info, void* ucontext) {
     const pid_t self = sys::gettid();
     pid_t expected = 0;
     if (!gDumpingThread.compare_exchange_strong(expected, self)) {
         if (expected == self) {
-            // A fault inside our own dump code (writeDumpNow, or the call-back): no second try.
+            // A fault inside our own dump code (the dump, the companion, the call-back, or
+            // writeDumpNow): tidy up, no second try.
+            CrashHandlerAccess::cleanUpAfterFault();
+            gStage.store(Stage::Idle);
             restoreSignalHandlers();
         } else {
             // Another thread is dumping and will end the process. If it hands the signal to a
@@ -98,8 +187,10 @@ void onFatalSignal(int signal, siginfo_t* info, void* ucontext) {
         if (info != nullptr && info->si_code > 0) {
             request.faultAddress = reinterpret_cast<std::uintptr_t>(info->si_addr);
         }
+        unblockFaults();
         CrashHandlerAccess::dump(*handler, request);
     }
+    gStage.store(Stage::Idle);
     // Chain: whatever handled these signals before (often the default action, which ends the
     // process with this signal) takes this one now.
     restoreSignalHandlers();
@@ -112,10 +203,7 @@ void onFatalSignal(int signal, siginfo_t* info, void* ucontext) {
 
 CrashHandler::CrashHandler(const std::string& directory, DumpCallback callback, void* context)
     : directory_(directory), callback_(callback), context_(context) {
-    path_.assign(directory_.begin(), directory_.end());
-    if (!directory_.empty() && directory_.back() != '/') path_.push_back('/');
-    nameOffset_ = path_.size();
-    path_.resize(nameOffset_ + detail::kDumpNameLength + 1, '\0');
+    if (!updateTarget()) return;
 
     std::lock_guard<std::mutex> lock(detail::gRegistryMutex);
     const int count = detail::gHandlerCount.load();
@@ -128,6 +216,27 @@ CrashHandler::CrashHandler(const std::string& directory, DumpCallback callback, 
     detail::gHandlers[count].store(this);
     detail::gHandlerCount.store(count + 1);
     installed_ = true;
+}
+
+bool CrashHandler::updateTarget() {
+    auto target = std::make_unique<detail::DumpTarget>();
+    if (!target->build(directory_, companionExtension_)) return false;
+    target_.store(target.get());
+    targets_.push_back(std::move(target));
+    return true;
+}
+
+bool CrashHandler::setDirectory(const std::string& directory) {
+    if (directory.find('\0') != std::string::npos) return false;
+    directory_ = directory;
+    return updateTarget();
+}
+
+void CrashHandler::setCompanion(const std::string& extension, CompanionWriter writer, void* context) {
+    companion_.store(nullptr);
+    companionContext_ = context;
+    companionExtension_ = writer != nullptr ? extension : std::string();
+    if (updateTarget() && !companionExtension_.empty()) companion_.store(writer);
 }
 
 CrashHandler::~CrashHandler() {
@@ -157,6 +266,7 @@ bool CrashHandler::writeDumpNow() {
     request.registers = &registers;
     request.threadId = self;
     const bool result = detail::CrashHandlerAccess::dump(*this, request);
+    detail::gStage.store(detail::Stage::Idle);
     detail::gDumpingThread.store(0);
     return result;
 }

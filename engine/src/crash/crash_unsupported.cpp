@@ -2,6 +2,7 @@
 
 #include "vq/crash.h"
 
+#include "crash/dump_name.h"
 #include "crash/sys.h"
 
 #if !VQ_CRASH_SUPPORTED
@@ -20,6 +21,20 @@ CrashHandler::CrashHandler(const std::string& directory, DumpCallback callback, 
     : directory_(directory), callback_(callback), context_(context) {}
 
 CrashHandler::~CrashHandler() = default;
+
+bool CrashHandler::updateTarget() { return true; }
+
+bool CrashHandler::setDirectory(const std::string& directory) {
+    if (directory.find('\0') != std::string::npos) return false;
+    directory_ = directory;
+    return true;
+}
+
+void CrashHandler::setCompanion(const std::string& extension, CompanionWriter writer, void* context) {
+    companionExtension_ = extension;
+    companion_.store(writer);
+    companionContext_ = context;
+}
 
 bool CrashHandler::writeDumpNow() { return false; }
 

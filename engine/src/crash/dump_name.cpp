@@ -50,6 +50,36 @@ void makeDumpName(char* out) {
     sys::copyBytes(p, suffix, sizeof suffix);  // with its zero
 }
 
+void DumpTarget::newName() {
+    makeDumpName(dumpPath.data() + nameOffset);
+    if (!companionPath.empty()) {
+        sys::copyBytes(companionPath.data() + nameOffset, dumpPath.data() + nameOffset, kDumpIdLength);
+    }
+}
+
 }  // namespace vq::detail
 
 #endif  // VQ_CRASH_SUPPORTED
+
+namespace vq::detail {
+
+bool DumpTarget::build(const std::string& directory, const std::string& extension) {
+    if (directory.find('\0') != std::string::npos || extension.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::string prefix = directory;
+    if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
+    nameOffset = prefix.size();
+    dumpPath.assign(prefix.begin(), prefix.end());
+    dumpPath.resize(nameOffset + kDumpNameLength + 1, '\0');
+    companionPath.clear();
+    if (!extension.empty()) {
+        const std::string tail = std::string(kDumpIdLength, '0') + "." + extension;
+        companionPath.assign(prefix.begin(), prefix.end());
+        companionPath.insert(companionPath.end(), tail.begin(), tail.end());
+        companionPath.push_back('\0');
+    }
+    return true;
+}
+
+}  // namespace vq::detail

@@ -116,6 +116,13 @@ private:
     }
 
     void startModule(const MapsLine& line) {
+        // The module before showed no code: a mapped data file, not a library. It gives its slot
+        // and its path bytes back now, so that a process with thousands of mapped files still
+        // has room for every library.
+        if (maps_->moduleCount > 0 && !maps_->modules[maps_->moduleCount - 1].executable) {
+            maps_->pathBytesUsed = maps_->modules[maps_->moduleCount - 1].pathOffset;
+            --maps_->moduleCount;
+        }
         current_ = nullptr;
         if (maps_->moduleCount == ProcessMaps::kMaxModules) return;
         if (maps_->pathBytesUsed + line.pathLength + 1 > ProcessMaps::kPathBytes) return;

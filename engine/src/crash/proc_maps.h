@@ -2,8 +2,10 @@
 // mappings, grouped by file) and the readable range around the crashing thread's stack pointer.
 //
 // The file is read with read(2) in small chunks and parsed line by line into fixed tables inside a
-// caller-provided workspace, so this runs in a signal handler with no allocation. Processes with
-// more modules than the table holds keep the first ones (in address order).
+// caller-provided workspace, so this runs in a signal handler with no allocation. Mappings of
+// files without code (data files, fonts, pictures) are dropped as soon as they show none, so only
+// libraries and programs take room in the table; a process with more of those than the table
+// holds keeps the first ones (in address order).
 #pragma once
 
 #include <cstddef>

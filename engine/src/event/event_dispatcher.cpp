@@ -15,6 +15,7 @@
 #include "vq/log.h"
 #include "vq/node.h"
 #include "vq/scene.h"
+#include "vq/session_log.h"
 
 namespace vq {
 
@@ -264,6 +265,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
 }
 
 void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
+    if (pressed) sessionLog().key(int(code));
     Impl& im = *impl_;
     std::vector<EventListener*>& list = collect(1 << int(EventListener::Kind::Keyboard), nullptr);
     Event event(Event::Type::Keyboard);
@@ -294,6 +296,7 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>
     Impl& im = *impl_;
     if (touches.empty()) return;
     const bool outer = im.touchDepth == 0;
+    if (outer) for (const Touch& t : touches) sessionLog().touch(phase, t.id, t.location);
     std::vector<Touch> localTouches;
     std::vector<Touch*> localUnswallowed;
     std::vector<Touch>& current = outer ? im.phaseTouches : localTouches;

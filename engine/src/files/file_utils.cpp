@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,22 +29,62 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// What a non-regular file is, in a log line's words.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a directory";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+    if (S_ISFIFO(mode)) return "is a pipe";
+    if (S_ISSOCK(mode)) return "is a socket";
+    return "is not a regular file";
+}
+
+// Reads all of `path`, refusing anything but a regular file of at most `maxBytes`. Opened without
+// blocking, so a pipe swapped in after the lookup cannot hang the caller.
 template <class Container>
-bool readWhole(const std::string& path, Container& out) {
+bool readWhole(const std::string& path, Container& out, std::size_t maxBytes, std::string& problem) {
     out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char chunk[16384];
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-        out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            ok = !std::ferror(f);
-            break;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = kindOf(st.st_mode);
+        ok = false;
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        problem = "too large (" + std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes) + ")";
+        ok = false;
+    }
+    if (ok) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t filled = 0;
+        // Up to one byte past the limit: a file that grew since fstat is still caught.
+        for (;;) {
+            if (filled == out.size()) {
+                if (out.size() > maxBytes) break;
+                out.resize(std::min(maxBytes + 1, std::max<std::size_t>(out.size() * 2, 4096)));
+            }
+            const ssize_t n = ::read(fd, &out[filled], out.size() - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            filled += static_cast<std::size_t>(n);
+        }
+        out.resize(filled);
+        if (ok && filled > maxBytes) {
+            problem = "too large (more than " + std::to_string(maxBytes) + " bytes)";
+            ok = false;
         }
     }
-    std::fclose(f);
+    ::close(fd);
     if (!ok) out.clear();
     return ok;
 }
@@ -88,16 +131,40 @@ std::string FileUtils::fullPathFor(const std::string& filename) const {
     return {};
 }
 
-bool FileUtils::readText(const std::string& filename, std::string& out) const {
-    out.clear();
-    const std::string path = fullPathFor(filename);
-    return !path.empty() && readWhole(path, out);
+std::string FileUtils::missingReason(const std::string& filename) const {
+    if (filename.empty()) return "not found";
+    std::vector<std::string> candidates;
+    if (isAbsolute(filename)) {
+        candidates.push_back(filename);
+    } else {
+        for (const std::string& dir : searchPaths()) candidates.push_back(dir + filename);
+    }
+    for (const std::string& candidate : candidates) {
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kindOf(st.st_mode);
+    }
+    return "not found";
 }
 
-bool FileUtils::readBytes(const std::string& filename, std::vector<std::uint8_t>& out) const {
+template <class Container>
+bool FileUtils::read(const std::string& filename, Container& out, std::string* problem, std::size_t maxBytes) const {
     out.clear();
+    std::string why;
     const std::string path = fullPathFor(filename);
-    return !path.empty() && readWhole(path, out);
+    if (path.empty()) why = missingReason(filename);
+    const bool ok = !path.empty() && readWhole(path, out, maxBytes, why);
+    if (!ok && problem) *problem = why;
+    return ok;
+}
+
+bool FileUtils::readText(const std::string& filename, std::string& out, std::string* problem,
+                         std::size_t maxBytes) const {
+    return read(filename, out, problem, maxBytes);
+}
+
+bool FileUtils::readBytes(const std::string& filename, std::vector<std::uint8_t>& out, std::string* problem,
+                          std::size_t maxBytes) const {
+    return read(filename, out, problem, maxBytes);
 }
 
 std::string FileUtils::writablePath() {

@@ -51,6 +51,7 @@ void applyKindProperties(Node* node, const NodeDesc& d, bool madeByReader) {
         }
         label->setAlignment(d.align);
         label->setWrapWidth(d.wrapWidth);
+        label->setOutline(d.outlineColor, d.outlineWidth);
         // Labels draw their glyphs white, tinted by the node colour.
         const Color3B c = d.color;
         label->setColor({modulate(c.r, d.textColor.r), modulate(c.g, d.textColor.g),
@@ -148,12 +149,9 @@ bool LayoutLoader::parse(const std::string& file, const std::string& text, NodeD
 }
 
 Node* LayoutLoader::load(const std::string& file) {
-    std::string text;
-    if (!FileUtils::instance().readText(file, text)) {
-        if (FileUtils::instance().exists(file))
-            log("layout: %s: cannot be read", file.c_str());
-        else
-            log("layout: %s: not found", file.c_str());
+    std::string text, problem;
+    if (!FileUtils::instance().readText(file, text, &problem, kMaxFileBytes)) {
+        log("layout: %s: %s", file.c_str(), problem.c_str());
         return nullptr;
     }
     NodeDesc root;
@@ -176,7 +174,12 @@ void LayoutLoader::applyProperties(Node* node, const NodeDesc& desc) {
 }
 
 Node* LayoutLoader::build(const NodeDesc& root, const std::string& file) {
-    return buildNode(readers_, root, file, "/", nullptr);
+    // A reader may load another layout while this one is built.
+    const std::string outer = std::move(building_);
+    building_ = file;
+    Node* node = buildNode(readers_, root, file, "/", nullptr);
+    building_ = outer;
+    return node;
 }
 
 }  // namespace vq

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
@@ -119,7 +120,7 @@ const std::map<std::string, std::set<std::string>>& kindFields() {
         {"node", {}},
         {"sprite", {"picture", "flipX", "flipY"}},
         {"image", {"picture", "flipX", "flipY"}},
-        {"label", {"text", "font", "fontSize", "textColor", "align", "wrapWidth"}},
+        {"label", {"text", "font", "fontSize", "textColor", "align", "wrapWidth", "outlineColor", "outlineWidth"}},
         {"button",
          {"picture", "pressedPicture", "flipX", "flipY", "text", "font", "fontSize", "textColor",
           "callback"}},
@@ -133,6 +134,12 @@ bool isKnownField(const std::string& field) {
     for (const auto& kind : kindFields())
         if (kind.second.count(field)) return true;
     return false;
+}
+
+std::string show(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
 }
 
 std::string childPath(const std::string& parent, const std::string& segment) {
@@ -209,6 +216,8 @@ private:
         return v.is_array() && v.size() == 2 && toFloat(v[0], a) && toFloat(v[1], b);
     }
 
+    static bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+
     static bool color(const json& v, Color3B& out) {
         int c[3];
         if (!v.is_array() || v.size() != 3) return false;
@@ -267,18 +276,20 @@ private:
             d.anchor = {a, b};
             d.hasAnchor = true;
         } else if (k == "size") {
-            if (!pair(v, a, b) || a < 0 || b < 0)
-                return fail(path, "'size' must be [width, height] numbers >= 0");
+            if (!pair(v, a, b) || !within(a, 0, LayoutLoader::kMaxExtent) || !within(b, 0, LayoutLoader::kMaxExtent))
+                return fail(path, "'size' must be [width, height] numbers 0.." + show(LayoutLoader::kMaxExtent));
             d.size = {a, b};
             d.hasSize = true;
         } else if (k == "scale") {
             if (toFloat(v, a)) {
-                d.scale = {a, a};
-            } else if (pair(v, a, b)) {
-                d.scale = {a, b};
-            } else {
+                b = a;
+            } else if (!pair(v, a, b)) {
                 return fail(path, "'scale' must be a number or [x, y] numbers");
             }
+            const float m = LayoutLoader::kMaxScale;
+            if (!within(a, -m, m) || !within(b, -m, m))
+                return fail(path, "'scale' must lie within -" + show(m) + ".." + show(m));
+            d.scale = {a, b};
         } else if (k == "rotation") {
             if (!toFloat(v, d.rotation)) return fail(path, "'rotation' must be a number");
         } else if (k == "visible") {
@@ -299,12 +310,14 @@ private:
         } else if (k == "flipY") {
             return flag(v, k, path, d.flipY);
         } else if (k == "text") {
-            return text(v, k, path, d.text);
+            if (!text(v, k, path, d.text)) return false;
+            if (d.text.size() > Label::kMaxTextBytes)
+                return fail(path, "'text' is longer than " + std::to_string(Label::kMaxTextBytes) + " bytes");
         } else if (k == "font") {
             return text(v, k, path, d.font);
         } else if (k == "fontSize") {
-            if (!toFloat(v, d.fontSize) || d.fontSize <= 0)
-                return fail(path, "'fontSize' must be a number > 0");
+            if (!toFloat(v, d.fontSize) || !(d.fontSize > 0 && d.fontSize <= LayoutLoader::kMaxFontSize))
+                return fail(path, "'fontSize' must be a number > 0 and at most " + show(LayoutLoader::kMaxFontSize));
         } else if (k == "textColor") {
             if (!color(v, d.textColor))
                 return fail(path, "'textColor' must be [r, g, b] integers 0..255");
@@ -315,8 +328,16 @@ private:
             else if (s == "right") d.align = TextAlign::Right;
             else return fail(path, "'align' must be \"left\", \"center\" or \"right\"");
         } else if (k == "wrapWidth") {
-            if (!toFloat(v, d.wrapWidth) || d.wrapWidth < 0)
-                return fail(path, "'wrapWidth' must be a number >= 0");
+            if (!toFloat(v, d.wrapWidth) || !within(d.wrapWidth, 0, LayoutLoader::kMaxExtent))
+                return fail(path, "'wrapWidth' must be a number 0.." + show(LayoutLoader::kMaxExtent));
+        } else if (k == "outlineColor") {
+            if (!color(v, d.outlineColor))
+                return fail(path, "'outlineColor' must be [r, g, b] integers 0..255");
+        } else if (k == "outlineWidth") {
+            float w = 0;
+            if (!toFloat(v, w) || !within(w, 0, LayoutLoader::kMaxOutlineWidth) || w != std::floor(w))
+                return fail(path, "'outlineWidth' must be an integer 0.." + show(LayoutLoader::kMaxOutlineWidth));
+            d.outlineWidth = static_cast<int>(w);
         } else if (k == "file") {
             return text(v, k, path, d.particleFile);
         } else if (k == "callback") {
@@ -361,6 +382,10 @@ private:
         const auto children = v.find("children");
         if (children == v.end()) return true;
         if (!children->is_array()) return fail(path, "'children' must be an array of nodes");
+        // Counted before any is read, so a huge file fails at once.
+        nodes_ += children->size();
+        if (nodes_ > LayoutLoader::kMaxNodes)
+            return fail(path, "more than " + std::to_string(LayoutLoader::kMaxNodes) + " nodes");
         d.children.resize(children->size());
         for (std::size_t i = 0; i < children->size(); ++i) {
             if (!node((*children)[i], path, i, d.children[i]))
@@ -372,12 +397,19 @@ private:
     const std::map<ObjectKey, std::string>& duplicates_;
     std::string& error_;
     std::string& errorPath_;
+    std::size_t nodes_ = 1;  // the root
 };
 
 }  // namespace
 
 bool parseLayout(const std::string& text, NodeDesc& root, std::string& errorPath,
                  std::string& problem) {
+    if (text.size() > LayoutLoader::kMaxFileBytes) {
+        errorPath = "/";
+        problem = "too large (" + std::to_string(text.size()) + " bytes, at most " +
+                  std::to_string(LayoutLoader::kMaxFileBytes) + ")";
+        return false;
+    }
     json doc;
     DomBuilder builder(doc);
     const bool ok = json::sax_parse(text, &builder, json::input_format_t::json, true, false);

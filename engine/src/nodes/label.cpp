@@ -25,6 +25,16 @@ void logFontOnce(const std::string& font, const std::string& problem) {
     if (logged->insert(font).second) log("label: %s: %s", font.c_str(), problem.c_str());
 }
 
+// At most Label::kMaxTextBytes of `text`, cut before a UTF-8 sequence that would not fit whole;
+// a longer text is logged.
+std::string bounded(const std::string& text) {
+    if (text.size() <= Label::kMaxTextBytes) return text;
+    std::size_t end = Label::kMaxTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    log("label: a text of %zu bytes cut to %zu", text.size(), end);
+    return text.substr(0, end);
+}
+
 // The size text would take, for when no font can draw it.
 Size estimateSize(const std::string& text, float size) {
     int lines = 1, chars = 0, longest = 0;
@@ -48,7 +58,7 @@ Label* Label::create(const std::string& text, const std::string& font, float siz
 bool Label::init(const std::string& text, const std::string& font, float size) {
     if (!Node::init()) return false;
     setAnchorPoint({0.5f, 0.5f});
-    text_ = text;
+    text_ = bounded(text);
     font_ = font;
     size_ = size > 0 ? size : 1;
     rebuild();
@@ -57,7 +67,7 @@ bool Label::init(const std::string& text, const std::string& font, float size) {
 
 void Label::setText(const std::string& text) {
     if (text == text_) return;
-    text_ = text;
+    text_ = bounded(text);
     rebuild();
 }
 
@@ -105,7 +115,7 @@ std::string Label::resolveFont(int pixelSize) const {
         if (name.empty() || (i == 1 && name == *candidates[0])) continue;
         const std::string path = FileUtils::instance().fullPathFor(name);
         if (path.empty()) {
-            logFontOnce(name, "not found");
+            logFontOnce(name, FileUtils::instance().missingReason(name));
             continue;
         }
         std::string error;

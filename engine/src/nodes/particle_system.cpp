@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 
 #include "nodes/plist.h"
 #include "vq/files.h"
@@ -14,34 +14,47 @@ namespace vq {
 
 namespace {
 
-constexpr int kMaxParticles = 100000;  // a sanity bound on what a file may ask for
+// What a description may ask for. Generous beside the game's own files (40 particles of about
+// 20 units living a third of a second), but every number that sizes memory, work or the drawn
+// quads has a bound; a file beyond one is refused, naming the key.
+constexpr int kMaxParticles = 10000;
+constexpr float kMaxSize = 4096;       // particle sizes and their variances, design units
+constexpr float kMaxLife = 60;         // seconds, life span and its variance
+constexpr float kMaxDuration = 3600;   // seconds; -1 (any negative) emits for ever
+constexpr float kMaxDistance = 10000;  // the emitter's spread, design units
+constexpr float kMaxMotion = 1e6f;     // speeds, accelerations, angles, spins, rates, colours
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+std::string show(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 // Reads the keys of a gravity emitter; numbers may be <real>, <integer> or a numeric <string>.
 class DescReader {
 public:
     explicit DescReader(const detail::PlistDict& dict) : dict_(dict) {}
 
-    bool number(const char* key, float& out) {
+    // The key's number if it lies in lo..hi (checked before any narrowing); absent keeps `out`.
+    bool number(const char* key, float& out, float lo = -kMaxMotion, float hi = kMaxMotion) {
         auto it = dict_.find(key);
-        if (it == dict_.end()) return true;  // absent: the default stays
+        if (it == dict_.end()) return true;
         const detail::PlistValue& v = it->second;
-        if (v.type == detail::PlistValue::Type::Number) {
-            out = static_cast<float>(v.number);
-            return true;
-        }
+        double d = v.number;
         if (v.type == detail::PlistValue::Type::String) {
-            char* end = nullptr;
-            const double d = std::strtod(v.text.c_str(), &end);
-            while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-            if (end != v.text.c_str() && *end == '\0' && std::isfinite(d)) {
-                out = static_cast<float>(d);
-                return true;
-            }
+            std::string t = v.text;
+            t.erase(0, t.find_first_not_of(" \t\r\n"));
+            t.erase(t.find_last_not_of(" \t\r\n") + 1);
+            if (!detail::parseDecimal(t, false, d)) return fail(key, "not a number");
+        } else if (v.type != detail::PlistValue::Type::Number) {
+            return fail(key, "not a number");
         }
-        error = std::string("key '") + key + "': not a number";
-        return false;
+        if (!(d >= lo && d <= hi)) return fail(key, show(d) + " is out of range (" + show(lo) + ".." + show(hi) + ")");
+        out = static_cast<float>(d);
+        return true;
     }
 
     bool color(const char* prefix, Color4F& out) {
@@ -63,6 +76,11 @@ public:
     std::string error;
 
 private:
+    bool fail(const char* key, const std::string& problem) {
+        error = std::string("key '") + key + "': " + problem;
+        return false;
+    }
+
     const detail::PlistDict& dict_;
 };
 
@@ -79,34 +97,32 @@ bool ParticleSystem::parse(const std::string& text, ParticleDesc& out, std::stri
     }
     float maxParticles = 0, emitterType = 0, emissionRate = 0;
     const bool ok =
-        r.number("maxParticles", maxParticles) && r.number("emitterType", emitterType) &&
-        r.number("duration", d.duration) && r.number("particleLifespan", d.life) &&
-        r.number("particleLifespanVariance", d.lifeVar) && r.number("speed", d.speed) &&
+        r.number("maxParticles", maxParticles, 1, kMaxParticles) && r.number("emitterType", emitterType) &&
+        r.number("duration", d.duration, -kMaxDuration, kMaxDuration) &&
+        r.number("particleLifespan", d.life, 0, kMaxLife) &&
+        r.number("particleLifespanVariance", d.lifeVar, -kMaxLife, kMaxLife) && r.number("speed", d.speed) &&
         r.number("speedVariance", d.speedVar) && r.number("angle", d.angle) &&
         r.number("angleVariance", d.angleVar) && r.number("gravityx", d.gravity.x) &&
-        r.number("gravityy", d.gravity.y) && r.number("sourcePositionVariancex", d.positionVar.x) &&
-        r.number("sourcePositionVariancey", d.positionVar.y) &&
-        r.number("startParticleSize", d.startSize) &&
-        r.number("startParticleSizeVariance", d.startSizeVar) &&
-        r.number("finishParticleSize", d.endSize) &&
-        r.number("finishParticleSizeVariance", d.endSizeVar) && r.color("startColor", d.startColor) &&
-        r.color("startColorVariance", d.startColorVar) && r.color("finishColor", d.endColor) &&
-        r.color("finishColorVariance", d.endColorVar) && r.number("rotationStart", d.startSpin) &&
-        r.number("rotationStartVariance", d.startSpinVar) && r.number("rotationEnd", d.endSpin) &&
-        r.number("rotationEndVariance", d.endSpinVar) && r.number("radialAcceleration", d.radialAccel) &&
-        r.number("radialAccelVariance", d.radialAccelVar) &&
+        r.number("gravityy", d.gravity.y) &&
+        r.number("sourcePositionVariancex", d.positionVar.x, -kMaxDistance, kMaxDistance) &&
+        r.number("sourcePositionVariancey", d.positionVar.y, -kMaxDistance, kMaxDistance) &&
+        r.number("startParticleSize", d.startSize, 0, kMaxSize) &&
+        r.number("startParticleSizeVariance", d.startSizeVar, -kMaxSize, kMaxSize) &&
+        r.number("finishParticleSize", d.endSize, -1, kMaxSize) &&
+        r.number("finishParticleSizeVariance", d.endSizeVar, -kMaxSize, kMaxSize) &&
+        r.color("startColor", d.startColor) && r.color("startColorVariance", d.startColorVar) &&
+        r.color("finishColor", d.endColor) && r.color("finishColorVariance", d.endColorVar) &&
+        r.number("rotationStart", d.startSpin) && r.number("rotationStartVariance", d.startSpinVar) &&
+        r.number("rotationEnd", d.endSpin) && r.number("rotationEndVariance", d.endSpinVar) &&
+        r.number("radialAcceleration", d.radialAccel) && r.number("radialAccelVariance", d.radialAccelVar) &&
         r.number("tangentialAcceleration", d.tangentialAccel) &&
-        r.number("tangentialAccelVariance", d.tangentialAccelVar) && r.number("emissionRate", emissionRate);
+        r.number("tangentialAccelVariance", d.tangentialAccelVar) && r.number("emissionRate", emissionRate, 0, kMaxMotion);
     if (!ok) {
         error = r.error;
         return false;
     }
     if (emitterType != 0) {
-        error = "emitterType " + std::to_string(static_cast<int>(emitterType)) + " is not supported (gravity only)";
-        return false;
-    }
-    if (!(maxParticles >= 1 && maxParticles <= kMaxParticles)) {
-        error = "maxParticles " + std::to_string(static_cast<long long>(maxParticles)) + " is out of range";
+        error = "emitterType " + show(emitterType) + " is not supported (gravity only)";
         return false;
     }
     if (!(d.life > 0)) {
@@ -128,9 +144,7 @@ ParticleSystem* ParticleSystem::create(const ParticleDesc& desc) { return makeAu
 bool ParticleSystem::init(const std::string& file) {
     std::string text, error;
     ParticleDesc desc;
-    if (!FileUtils::instance().readText(file, text)) {
-        error = "not found";
-    } else if (parse(text, desc, error)) {
+    if (FileUtils::instance().readText(file, text, &error, kMaxFileBytes) && parse(text, desc, error)) {
         // The texture is named relative to the description's folder, or along the search paths.
         const std::size_t slash = file.rfind('/');
         if (!desc.textureFile.empty() && slash != std::string::npos &&

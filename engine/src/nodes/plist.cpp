@@ -19,6 +19,12 @@ public:
     explicit Reader(const std::string& text) : s_(text) {}
 
     bool run(PlistDict& out) {
+        // A NUL would end the text for every C reader after us, hiding what follows it.
+        const std::size_t nul = s_.find('\0');
+        if (nul != std::string::npos) {
+            pos_ = nul;
+            return fail("NUL byte in the file");
+        }
         skipMisc();
         if (!atEnd() && s_[pos_] != '<') return fail("no top-level <dict>");
         Tag tag;
@@ -75,6 +81,7 @@ private:
             ++pos_;
         }
         while (!atEnd() && !std::strchr(" \t\r\n/>", s_[pos_])) tag.name.push_back(s_[pos_++]);
+        const std::size_t nameEnd = pos_;
         // Attributes are ignored; a quoted '>' inside one is honoured.
         char quote = 0;
         while (!atEnd()) {
@@ -93,8 +100,13 @@ private:
             ++pos_;
         }
         if (atEnd()) return fail("unterminated <" + tag.name + ">");
-        ++pos_;
+        const std::size_t close = pos_++;
         if (tag.name.empty()) return fail("empty tag");
+        if (tag.closing) {
+            // </name> with nothing but space before the '>'.
+            for (std::size_t i = nameEnd; i < close; ++i)
+                if (!std::strchr(" \t\r\n", s_[i])) return fail("malformed </" + tag.name + ">");
+        }
         return true;
     }
 
@@ -168,9 +180,7 @@ private:
                     v.text = trim(readText());
                     if (!expectClose(value.name)) return false;
                 }
-                char* end = nullptr;
-                v.number = std::strtod(v.text.c_str(), &end);
-                if (v.text.empty() || *end != '\0' || !std::isfinite(v.number))
+                if (!parseDecimal(v.text, value.name == "integer", v.number))
                     return fail("key '" + key + "': bad number '" + v.text + "'");
             } else if (value.name == "string") {
                 v.type = PlistValue::Type::String;
@@ -205,6 +215,32 @@ private:
 };
 
 }  // namespace
+
+bool parseDecimal(const std::string& text, bool integer, double& out) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (!integer) {
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            mantissa += digits();
+        }
+        if (mantissa > 0 && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+            if (digits() == 0) return false;
+        }
+    }
+    if (mantissa == 0 || i != text.size()) return false;
+    // Only what was checked above reaches strtod.
+    out = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(out);
+}
 
 bool parsePlist(const std::string& text, PlistDict& out, std::string& error) {
     out.clear();

@@ -2,6 +2,8 @@
 // are not, so the reductions below are written out.
 #include "vq/random.h"
 
+#include "vq/session_log.h"
+
 #include <cmath>
 #include <random>
 #include <utility>
@@ -17,7 +19,10 @@ std::mt19937& generator() {
 std::uint32_t draw32() { return static_cast<std::uint32_t>(generator()()); }
 }  // namespace
 
-void randomSeed(std::uint32_t seed) { generator().seed(seed); }
+void randomSeed(std::uint32_t seed) {
+    sessionLog().restart(seed);  // a new seed starts a new session
+    generator().seed(seed);
+}
 
 int randomInt(int min, int max) {
     if (min > max) std::swap(min, max);

@@ -11,8 +11,8 @@
 namespace vq {
 
 namespace {
-// Larger pictures are refused rather than allocated: nothing in a phone game needs them.
-constexpr png_uint_32 kMaxSide = 16384;
+// Pictures written (screenshots of a large window) may be larger than those read.
+constexpr png_uint_32 kMaxWriteSide = 16384;
 
 void setError(std::string* error, const char* text) {
     if (error) *error = text && *text ? text : "unknown libpng error";
@@ -20,8 +20,8 @@ void setError(std::string* error, const char* text) {
 
 bool checkInput(int width, int height, const std::uint8_t* rgba, std::size_t stride,
                 std::string* error) {
-    if (width <= 0 || height <= 0 || static_cast<png_uint_32>(width) > kMaxSide ||
-        static_cast<png_uint_32>(height) > kMaxSide) {
+    if (width <= 0 || height <= 0 || static_cast<png_uint_32>(width) > kMaxWriteSide ||
+        static_cast<png_uint_32>(height) > kMaxWriteSide) {
         setError(error, "bad picture size");
         return false;
     }
@@ -84,11 +84,12 @@ bool decodeInto(const std::uint8_t* data, std::size_t size, std::vector<std::uin
     }
     png_set_read_fn(png, &cursor, readFromMemory);
     png_read_info(png, info);
+    // The declared size is checked before a byte of pixels is allocated.
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
-    if (width > kMaxSide || height > kMaxSide) {
-        std::snprintf(failure.message, sizeof failure.message, "picture too large (%u x %u)",
-                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (width > kMaxPictureSide || height > kMaxPictureSide) {
+        std::snprintf(failure.message, sizeof failure.message, "picture too large (%u x %u, at most %d a side)",
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), kMaxPictureSide);
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

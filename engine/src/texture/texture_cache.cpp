@@ -59,11 +59,11 @@ Texture* TextureCache::add(const std::string& name) {
     std::vector<std::uint8_t> bytes;
     Image image;
     bool placeholder = false;
-    if (!files.readBytes(name, bytes)) {
-        log("texture: %s: not found", name.c_str());
+    std::string error;
+    if (!files.readBytes(name, bytes, &error)) {
+        log("texture: %s: %s", name.c_str(), error.c_str());
         placeholder = true;
     } else {
-        std::string error;
         if (!decodePng(bytes, image, &error)) {
             log("texture: %s: %s", files.fullPathFor(name).c_str(), error.c_str());
             placeholder = true;

@@ -1,27 +1,64 @@
 #include "services/playgames/LeaderboardOverlay.h"
 
+#include <cctype>
+
 #include "services/playgames/GameServices.h"
 #include "vq/director.h"
 #include "vq/event.h"
+#include "vq/files.h"
 #include "vq/label.h"
 #include "vq/render.h"
 #include "vq/scene.h"
+#include "vq/sprite.h"
 
 namespace playgames {
 namespace {
 
-constexpr vq::Color4B kPanelColor{0, 0, 0, 190};
-constexpr float kTitleSize = 34;
-constexpr float kListSize = 24;
+// Laid out like the game's own popups: a dim, a panel with a ribbon for the title, dark brown
+// text on the panel. The labels name no font: the game's default font draws them.
+constexpr vq::Color4B kDimColor{0, 0, 0, 150};
+const char* const kPanelPicture = "panelMedium.png";
+const char* const kRibbonPicture = "ribbon.png";
+constexpr vq::Size kPanelSize{420, 460};  // the panel picture's size, also without it
+constexpr float kTitleSize = 32, kListSize = 28, kHintSize = 22;
+constexpr vq::Color3B kTitleColor{255, 255, 255};
+constexpr vq::Color3B kTextColor{61, 35, 20};
+constexpr float kRibbonY = 430, kTitleY = 436, kListY = 250, kHintY = 60;
+
+// A picture of the game's package, or nothing if this package has none (the plug-in's screen
+// still shows its text on the dim).
+vq::Node* pictureOrNothing(const char* picture) {
+    return vq::FileUtils::instance().exists(picture) ? vq::Sprite::create(picture) : nullptr;
+}
+
+vq::Label* text(vq::Node* parent, const char* name, const std::string& content, float size,
+                vq::Color3B color, vq::Vec2 at) {
+    vq::Label* label = vq::Label::create(content, "", size);
+    if (!label) return nullptr;
+    label->setName(name);
+    label->setColor(color);
+    label->setPosition(at);
+    parent->addChild(label, 1);
+    return label;
+}
 
 }  // namespace
+
+std::string LeaderboardOverlay::displayName(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        shown += c == '_' ? ' ' : static_cast<char>(shown.empty() ? std::toupper(u) : std::tolower(u));
+    }
+    return shown;
+}
 
 std::string LeaderboardOverlay::listText(const std::vector<std::pair<std::string, long>>& entries) {
     if (entries.empty()) return "No scores yet";
     std::string text;
     for (const auto& [name, score] : entries) {
         if (!text.empty()) text += '\n';
-        text += name + "   " + std::to_string(score);
+        text += displayName(name) + "   " + std::to_string(score);
     }
     return text;
 }
@@ -37,23 +74,43 @@ LeaderboardOverlay* LeaderboardOverlay::show(const std::vector<std::pair<std::st
     overlay->setContentSize(size);
     overlay->setPosition(vq::Director::instance().visibleOrigin());
 
-    if (vq::Label* title = vq::Label::create("Leaderboards", "", kTitleSize)) {
-        title->setName("title");
-        title->setPosition(size.width / 2, size.height * 0.8f);
-        overlay->addChild(title);
+    // The panel; its children are placed in its own coordinates, as in the popups' layouts.
+    vq::Node* panel = pictureOrNothing(kPanelPicture);
+    if (!panel) {
+        panel = vq::Node::create();
+        panel->setContentSize(kPanelSize);
+        panel->setAnchorPoint({0.5f, 0.5f});
     }
-    if (vq::Label* list = vq::Label::create(listText(entries), "", kListSize)) {
-        list->setName("list");
-        list->setPosition(size.width / 2, size.height / 2);
-        overlay->addChild(list);
+    panel->setName("panel");
+    panel->setPosition(size.width / 2, size.height / 2);
+    overlay->addChild(panel);
+    const float mid = kPanelSize.width / 2;
+    if (vq::Node* ribbon = pictureOrNothing(kRibbonPicture)) {
+        ribbon->setPosition(mid, kRibbonY);
+        panel->addChild(ribbon);
     }
+    text(panel, "title", "Leaderboards", kTitleSize, kTitleColor, {mid, kTitleY});
+    text(panel, "list", listText(entries), kListSize, kTextColor, {mid, kListY});
+    text(panel, "hint", "Tap to close", kHintSize, kTextColor, {mid, kHintY});
 
     // Swallows every touch while shown; the end of a tap closes it.
-    auto* listener = vq::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [](vq::Touch*, vq::Event*) { return true; };
-    listener->onTouchEnded = [overlay](vq::Touch*, vq::Event*) { overlay->removeFromParent(); };
-    vq::Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(listener, overlay);
+    auto* touches = vq::EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [](vq::Touch*, vq::Event*) { return true; };
+    touches->onTouchEnded = [overlay](vq::Touch*, vq::Event*) { overlay->removeFromParent(); };
+    vq::Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(touches, overlay);
+    // The back key closes this screen and goes no further, as the service's own screen would:
+    // the screen beneath never hears it.
+    auto* keys = vq::EventListenerKeyboard::create();
+    keys->onKeyPressed = [](vq::KeyCode code, vq::Event* event) {
+        if (code == vq::KeyCode::Back) event->stopPropagation();
+    };
+    keys->onKeyReleased = [overlay](vq::KeyCode code, vq::Event* event) {
+        if (code != vq::KeyCode::Back) return;
+        event->stopPropagation();
+        overlay->removeFromParent();
+    };
+    vq::Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(keys, overlay);
 
     scene->addChild(overlay, kZOrder);
     return overlay;
@@ -66,7 +123,7 @@ bool LeaderboardOverlay::init() {
 }
 
 void LeaderboardOverlay::draw(vq::Canvas& canvas, const vq::Affine& world, float opacity) {
-    vq::Color4B color = kPanelColor;
+    vq::Color4B color = kDimColor;
     color.a = static_cast<std::uint8_t>(color.a * opacity);
     canvas.fillRect(world.applyToRect(vq::Rect{vq::Vec2{}, contentSize()}), color);
 }

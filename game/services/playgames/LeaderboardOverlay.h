@@ -1,5 +1,6 @@
-// The plug-in's leaderboard screen in this build: a dark translucent panel over the whole running
-// scene with the stored best of each leaderboard. Any tap closes it. Main thread only.
+// The plug-in's leaderboard screen in this build: over a dim of the whole running scene, a panel
+// with a title and the player's stored best of each leaderboard, in the game's default font. A
+// tap or the back key closes it; the back key goes no further. Main thread only.
 #pragma once
 
 #include <string>
@@ -22,6 +23,8 @@ public:
     static LeaderboardOverlay* show(const std::vector<std::pair<std::string, long>>& entries);
     // The text listed: one line per leaderboard, or a line saying there are no scores yet.
     static std::string listText(const std::vector<std::pair<std::string, long>>& entries);
+    // A leaderboard's name as a player reads it: "HIGH_SCORE" is "High score".
+    static std::string displayName(const std::string& name);
 
     bool init() override;
     void draw(vq::Canvas& canvas, const vq::Affine& world, float opacity) override;

@@ -7,7 +7,9 @@
 #include "../core/game_fixture.h"
 #include "app/AppEntry.h"
 #include "app/GameApplication.h"
+#include "services/playgames/GameServices.h"
 #include "vq/action.h"
+#include "vq/label.h"
 #include "vq/audio.h"
 #include "vq/node.h"
 #include "vq/scene.h"
@@ -138,6 +140,64 @@ TEST_F(ApplicationTest, WithoutAViewThePlatformMakesTheWindow) {
 
 // A knife-throw-like move of 0.6 s (36 frames): 12 frames in, the application goes to the
 // background for what would be 300 frames, then comes back.
+// The menu's trophy opens the game services' leaderboard screen: readable (every label drawn in
+// the game's font), the player's best per leaderboard, closed by a tap or by the back key, which
+// goes no further (the menu would end the application).
+TEST_F(ApplicationTest, TheTrophyOpensAReadableLeaderboardScreenThatATapOrTheBackKeyCloses) {
+    vq::Director& director = vq::Director::instance();
+    ASSERT_TRUE(platform->launch(velquarApplication()));
+    platform->stepFrames(2);
+    ASSERT_EQ(rootClass(director.runningScene()), "MainMenu");
+    playgames::GameServices::submitScore("HIGH_SCORE", 12);
+    vq::Node* trophy = director.runningScene()->children()[0]->childByName("btnLeaderoard");
+    ASSERT_NE(trophy, nullptr);
+    const vq::Rect box = trophy->boundingBox();
+    const vq::Vec2 at = trophy->parent()->convertToWorldSpace(
+        {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+    auto openScreen = [&]() -> vq::Node* {
+        platform->touch(vq::TouchPhase::Began, at);
+        platform->touch(vq::TouchPhase::Ended, at);
+        playgames::GameServices::waitIdle();
+        platform->stepFrames(1);
+        return director.runningScene()->childByName(playgames::GameServices::kOverlayName);
+    };
+
+    vq::Node* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    auto label = [&](const char* name) {
+        vq::Node* panel = screen->childByName("panel");
+        return panel ? dynamic_cast<vq::Label*>(panel->childByName(name)) : nullptr;
+    };
+    for (const char* name : {"title", "list", "hint"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(label(name), nullptr);
+        EXPECT_NE(label(name)->texture(), nullptr) << "drawn";
+    }
+    EXPECT_EQ(label("title")->text(), "Leaderboards");
+    EXPECT_EQ(label("list")->text(), "High score   12");
+    EXPECT_EQ(countLog("label:"), 0);
+
+    platform->key(vq::KeyCode::Back);
+    EXPECT_EQ(director.runningScene()->childByName(playgames::GameServices::kOverlayName), nullptr);
+    EXPECT_FALSE(director.isEnding());
+
+    ASSERT_NE(openScreen(), nullptr);
+    platform->touch(vq::TouchPhase::Began, {240, 400});
+    platform->touch(vq::TouchPhase::Ended, {240, 400});
+    EXPECT_EQ(director.runningScene()->childByName(playgames::GameServices::kOverlayName), nullptr);
+    EXPECT_EQ(rootClass(director.runningScene()), "MainMenu");
+    platform->key(vq::KeyCode::Back);  // with the screen gone the menu hears it again
+    EXPECT_TRUE(director.isEnding());
+
+    // Any label made in code without a font is drawn too.
+    vq::Label* plain = vq::Label::create("12", "", 24);
+    ASSERT_NE(plain, nullptr);
+    director.runningScene()->addChild(plain);
+    platform->stepFrames(1);
+    EXPECT_NE(plain->texture(), nullptr);
+    playgames::GameServices::reset();
+}
+
 TEST_F(ApplicationTest, BackgroundFreezesTheGameAndForegroundResumesItExactly) {
     vq::Application& app = velquarApplication();
     vq::Director& director = vq::Director::instance();

@@ -16,6 +16,7 @@
 #include "vq/base.h"
 #include "vq/director.h"
 #include "vq/files.h"
+#include "vq/label.h"
 #include "vq/log.h"
 #include "vq/platform.h"
 #include "vq/store.h"
@@ -45,6 +46,7 @@ protected:
     }
 
     void TearDown() override {
+        vq::Label::setDefaultFont("");  // the application sets one at launch
         vq::setLogHook({});
         vq::setPlayHook({});
         vq::Director::instance().reset();

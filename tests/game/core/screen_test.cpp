@@ -51,6 +51,7 @@ public:
     void onSecondA() { journal.push_back("second A"); }
 
     std::size_t mappedButtons() const { return btnCallbackMap.size(); }
+    vq::Node* lookUp(const std::string& name) const { return findChild(this, name); }
 };
 
 // A screen whose layout file does not exist.
@@ -240,6 +241,29 @@ TEST_F(ScreenTest, MissingLayoutGivesAnEmptyContainerAndOneLoaderLine) {
     EXPECT_TRUE(scene->children().empty());
     ASSERT_EQ(logLines.size(), 1u);
     EXPECT_NE(logLines[0].find("MissingScreen.csb"), std::string::npos);
+}
+
+// A screen's messages name the layout it was read from, which is its own only when it is the root
+// of "<CLASS_NAME>.csb".
+TEST_F(ScreenTest, AMissingChildIsReportedInTheFileTheScreenWasReadFrom) {
+    writeFile("Other.csb", R"({"format": "velquar-layout", "version": 1, "root": {"name": "other", "children": [)"
+                           R"({"name": "inner", "class": "ProbeScreen"}]}})");
+    ProbeScreen* own = runProbe();  // registers the reader; steps a frame, so first
+    ASSERT_NE(own, nullptr);
+    vq::LayoutLoader& loader = vq::LayoutLoader::instance();
+    vq::Node* other = loader.load("Other.csb");  // autoreleased: used before the next frame
+    ASSERT_NE(other, nullptr);
+    auto* inner = dynamic_cast<ProbeScreen*>(other->childByName("inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(loader.fileBeingBuilt(), "");  // only while building
+    logLines.clear();
+    EXPECT_EQ(inner->lookUp("txtNothing"), nullptr);
+    EXPECT_EQ(own->lookUp("txtNothing"), nullptr);
+    EXPECT_EQ(ProbeScreen::create()->lookUp("txtNothing"), nullptr);  // made outside any layout
+    EXPECT_EQ(logLines, (std::vector<std::string>{
+                            "screen: Other.csb: 'txtNothing' under 'inner' is missing or of the wrong kind",
+                            "screen: ProbeScreen.csb: 'txtNothing' under 'probe' is missing or of the wrong kind",
+                            "screen: ProbeScreen.csb: 'txtNothing' under '' is missing or of the wrong kind"}));
 }
 
 TEST_F(ScreenTest, NameWithoutCallbackIsLoggedAndLeftUnmapped) {

@@ -312,6 +312,101 @@ TEST_F(FruitWaveTest, AKnifeCutsTheFirstFruitItMeetsAndVanishesAtOnce) {
     EXPECT_EQ(data().getCurrentGameScore(), 1);  // the throw ended at its first cut
 }
 
+// Between the game over and a continue nothing happens on the playfield: the knife on its way
+// to a fruit is gone, fruits that land cost nothing, an empty playfield gets no wave. The score
+// recorded at the game over is the score shown.
+TEST_F(FruitWaveTest, FromTheFourthLossUntilAContinueNothingScoresCountsOrSpawns) {
+    ASSERT_NE(start(kWave), nullptr);
+    throwOnce();
+    for (int lost = 1; lost <= 3; ++lost) waitForNextWave();
+    ASSERT_EQ(data().getFruitMisCount(), 3);
+    ASSERT_EQ(fruits().size(), 1u);  // a single fruit, just launched: the fourth loss
+    step(kFlightFrames - 8);
+    wave().spawnFromRight(1);  // a fruit pinned high up, the knife's target
+    pin(fruits()[1], {240, 700});
+    wave().spawnFromRight(1);  // and one that lands after the game over
+    down(kPress);
+    up(kPress + vq::Vec2(0, 60));  // straight up: the target in about 17 frames
+    ASSERT_TRUE(wave().isKnifeThrown());
+    for (int i = 0; i < 12 && !scene->getGameOverPopup(); ++i) step();
+    ASSERT_NE(scene->getGameOverPopup(), nullptr);
+    EXPECT_FALSE(wave().getKnife()->isVisible());
+    EXPECT_FALSE(wave().getTrail()->isVisible());
+
+    step(kFlightFrames + 10);
+    EXPECT_EQ(data().getCurrentGameScore(), 0);
+    EXPECT_EQ(scene->getScoreLabel()->text(), "0");
+    EXPECT_EQ(data().getHighscore(), 0);
+    EXPECT_EQ(data().getFruitMisCount(), 4);
+    EXPECT_EQ(fruits().size(), 3u);  // the fourth loss where it landed, the target, the late one
+    wave().resetFruitSprites();
+    step(3);
+    EXPECT_TRUE(fruits().empty());
+
+    askForVideo();
+    rewardedVideoEnds(true);
+    EXPECT_EQ(fruits().size(), 1u);  // play goes on
+    waitForNextWave();
+    EXPECT_EQ(data().getFruitMisCount(), 1);
+}
+
+// The knife under a finger goes when that touch can no longer end as a throw (a popup opened,
+// the game ended); the next press starts afresh where it is.
+TEST_F(FruitWaveTest, AKnifeUnderTheFingerGoesWhenItsTouchCanNoLongerEnd) {
+    ASSERT_NE(start(kWave), nullptr);
+    const vq::Vec2 elsewhere{100, 150};
+    down(kPress);
+    ASSERT_TRUE(wave().getKnife()->isVisible());
+    platform->key(vq::KeyCode::Back);  // pause with the finger down
+    EXPECT_FALSE(wave().getKnife()->isVisible());
+    up(kPress);
+    platform->key(vq::KeyCode::Back);
+    up(kPress + vq::Vec2(0, 60));  // a release whose press came before the pause
+    EXPECT_FALSE(wave().getKnife()->isVisible());
+    EXPECT_FALSE(wave().isStarted());
+    EXPECT_EQ(playsOf("knifeThrow.wav"), 0);
+    down(elsewhere);
+    ASSERT_TRUE(wave().getKnife()->isVisible());
+    EXPECT_EQ(wave().getKnife()->position(), elsewhere);
+    up(elsewhere + vq::Vec2(0, 60));
+    EXPECT_TRUE(wave().isKnifeThrown());
+    EXPECT_EQ(playsOf("knifeThrow.wav"), 1);
+    step(kKnifeFrames + 1);
+
+    // The game ends with the finger down.
+    for (int lost = 1; lost <= 3; ++lost) waitForNextWave();
+    ASSERT_EQ(data().getFruitMisCount(), 3);
+    down(kPress);
+    ASSERT_TRUE(wave().getKnife()->isVisible());
+    waitForNextWave();
+    ASSERT_NE(scene->getGameOverPopup(), nullptr);
+    EXPECT_FALSE(wave().getKnife()->isVisible());
+    up(kPress + vq::Vec2(0, 60));
+    askForVideo();
+    rewardedVideoEnds(true);
+    ASSERT_EQ(scene->getGameOverPopup(), nullptr);
+    up(kPress + vq::Vec2(0, 60));
+    EXPECT_FALSE(wave().getKnife()->isVisible());
+    down(elsewhere);
+    ASSERT_TRUE(wave().getKnife()->isVisible());
+    EXPECT_EQ(wave().getKnife()->position(), elsewhere);
+    EXPECT_EQ(playsOf("knifeThrow.wav"), 1);
+}
+
+// (0, 0) is a point like any other: a press and release there throw the knife, which then goes.
+TEST_F(FruitWaveTest, APressAndReleaseAtTheOriginThrowsTheKnifeLikeAnywhereElse) {
+    ASSERT_NE(start(kWave), nullptr);
+    down({0, 0});
+    ASSERT_TRUE(wave().getKnife()->isVisible());
+    up({0, 0});
+    EXPECT_TRUE(wave().isKnifeThrown());
+    EXPECT_EQ(playsOf("knifeThrow.wav"), 1);
+    step(kKnifeFrames + 1);
+    EXPECT_FALSE(wave().getKnife()->isVisible());
+    down(kPress);
+    EXPECT_EQ(wave().getKnife()->position(), kPress);
+}
+
 // The pass stops as soon as no knife is in play, so the empty rectangle at the origin cuts
 // nothing even when a fruit's box covers that corner.
 TEST_F(FruitWaveTest, AfterACutNoFruitIsCutByTheMissingKnife) {

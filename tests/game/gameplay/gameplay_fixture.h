@@ -13,6 +13,7 @@
 #include "core/Types.h"
 #include "gameplay/GamePlayScene.h"
 #include "gameplay/VfxContainer.h"
+#include "services/HostBridge.h"
 #include "services/LocalDataSaveManager.h"
 #include "services/SoundManager.h"
 #include "vq/director.h"
@@ -69,6 +70,33 @@ protected:
     void tap(vq::Vec2 at) { down(at); up(at); }
 
     LocalDataSaveManager& data() { return *LocalDataSaveManager::getInstance(); }
+
+    // A finger on the centre of `button`, the way a player reaches it.
+    void tapButton(vq::Node* button) {
+        ASSERT_NE(button, nullptr);
+        const vq::Rect box = button->boundingBox();
+        tap(button->parent()->convertToWorldSpace(
+            {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
+    }
+    // The node at `path` ("mainNode/btnQuit") in the open game over popup, or null.
+    vq::Node* gameOverButton(const std::string& path) const {
+        vq::Scene* popup = scene ? scene->getGameOverPopup() : nullptr;
+        vq::Node* node = popup && !popup->children().empty() ? popup->children()[0] : nullptr;
+        for (std::size_t from = 0; node && from <= path.size();) {
+            const std::size_t to = path.find('/', from);
+            node = node->childByName(path.substr(from, to - from));
+            if (to == std::string::npos) break;
+            from = to + 1;
+        }
+        return node;
+    }
+    // The game over popup's video button, pressed once its panel has scaled in.
+    void askForVideo() {
+        step(12);
+        tapButton(gameOverButton("mainNode/nodeLoading/btnVideoAd"));
+    }
+    // The host's answer to the video, through the function its native method calls.
+    void rewardedVideoEnds(bool watched) { OnRewaredAdFinished(watched); }
 
     // The scene's direct children that are sprites of `picture`.
     std::vector<vq::Sprite*> spritesOf(vq::Node* parent, const std::string& picture) const {

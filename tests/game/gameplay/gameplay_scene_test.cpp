@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace {
 
 using gametest::GameplayFixture;
 
-constexpr vq::Vec2 kPauseButton{428, 748};
+constexpr vq::Vec2 kPauseButton{412, 732};
 constexpr vq::Vec2 kAnywhere{240, 300};
 constexpr vq::Vec2 kCorner{12, 12};      // clear of every popup's buttons
 constexpr vq::Vec2 kWavePress{240, 100};
@@ -56,6 +58,32 @@ protected:
         ASSERT_NE(scene->getGameOverPopup(), nullptr);
     }
 
+    void loseOneFruit() {
+        tap(kWavePress);
+        step(kFlightFrames + 1);
+        ASSERT_EQ(data().getFruitMisCount(), 1);
+    }
+    void pauseAfterALoss() {
+        loseOneFruit();
+        platform->key(vq::KeyCode::Back);
+        ASSERT_NE(scene->getPausePopup(), nullptr);
+    }
+    void quitToHighscoreAfterAskingForVideo() {
+        loseFourFruits();
+        askForVideo();
+        step(8 * 30);  // the countdown runs out; rematch and quit show
+        tapButton(gameOverButton("mainNode/btnQuit"));
+        ASSERT_NE(scene->getHighscorePopup(), nullptr);
+    }
+    void continueOnceThenLoseAgain() {
+        loseFourFruits();
+        askForVideo();
+        rewardedVideoEnds(true);
+        ASSERT_EQ(scene->getGameOverPopup(), nullptr);
+        for (int i = 0; i < 5 * (kFlightFrames + 1) && !scene->getGameOverPopup(); ++i) step();
+        ASSERT_NE(scene->getGameOverPopup(), nullptr);
+    }
+
     // Fruit wave: one throw, then four lost fruits.
     void loseFourFruits() {
         tap(kWavePress);
@@ -64,9 +92,36 @@ protected:
         ASSERT_EQ(data().getFruitMisCount(), 4);
     }
 
-    void rewardedVideoEnds(bool watched) {
-        core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
-                                        watched ? reinterpret_cast<void*>(1) : nullptr);
+    // Popups, counters and the playfield: what an unlooked-for answer must leave alone.
+    struct Snapshot {
+        vq::Scene *pause, *gameOver, *highscore;
+        int knifeMisses, fruitMisses, score, patternIndex;
+        bool gameOverFlag;
+        std::vector<vq::Sprite*> fruits;
+        std::vector<bool> icons;
+        auto tied() const {
+            return std::tie(pause, gameOver, highscore, knifeMisses, fruitMisses, score,
+                            patternIndex, gameOverFlag, fruits, icons);
+        }
+        bool operator==(const Snapshot& o) const { return tied() == o.tied(); }
+    };
+    Snapshot snapshot() const {
+        Snapshot s{scene->getPausePopup(), scene->getGameOverPopup(), scene->getHighscorePopup(),
+                   LocalDataSaveManager::getInstance()->getKnifeMissCount(),
+                   LocalDataSaveManager::getInstance()->getFruitMisCount(),
+                   LocalDataSaveManager::getInstance()->getCurrentGameScore(),
+                   scene->getFruitWave().getPatternIndex(),
+                   LocalDataSaveManager::getInstance()->isGameOver(), {}, {}};
+        for (auto& fruit : scene->getFruits()) s.fruits.push_back(fruit.getSprite());
+        for (vq::Node* icon : scene->getFruitWave().getMissIcons()) s.icons.push_back(icon->isVisible());
+        return s;
+    }
+    int screensOf(const std::string& cls) const {
+        int n = 0;
+        for (vq::Node* child : scene->children()) {
+            n += !child->children().empty() && child->children()[0]->customClassName() == cls;
+        }
+        return n;
     }
 
     std::vector<std::pair<std::string, long>> submissions;
@@ -232,7 +287,8 @@ TEST_F(GamePlaySceneTest, RewardedContinueInTheTappingGameReplacesTheFruitAndKee
     vq::RefPtr<vq::Sprite> old = scene->getFruits()[0].getSprite();
     const int rowBefore = scene->getTappingGame().getRowIndex();
 
-    rewardedVideoEnds(false);  // the host's result is not looked at
+    askForVideo();
+    rewardedVideoEnds(false);  // a waited-for answer continues whatever the host reports
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
     EXPECT_EQ(data().getCurrentGameScore(), 2);
     EXPECT_EQ(scene->getScoreLabel()->text(), "2");
@@ -264,6 +320,7 @@ TEST_F(GamePlaySceneTest, RewardedContinueInTheFruitWaveClearsThePlayfieldAndRes
     vq::RefPtr<vq::Sprite> stayed = scene->getFruits()[0].getSprite();
     const int tagBefore = scene->getFruits().back().getTagCount();
 
+    askForVideo();
     rewardedVideoEnds(true);
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
     EXPECT_EQ(data().getCurrentGameScore(), 3);
@@ -284,15 +341,41 @@ TEST_F(GamePlaySceneTest, RewardedContinueInTheFruitWaveClearsThePlayfieldAndRes
     EXPECT_EQ(submissions.size(), 2u);
 }
 
-TEST_F(GamePlaySceneTest, ARewardedNoticeWithoutAGameOverStillRestartsTheFruits) {
-    ASSERT_NE(start(kWave), nullptr);
-    tap(kWavePress);
-    step(kFlightFrames + 1);
-    ASSERT_EQ(data().getFruitMisCount(), 1);
-    rewardedVideoEnds(true);
-    EXPECT_EQ(data().getFruitMisCount(), 0);
-    EXPECT_EQ(scene->getFruitWave().getPatternIndex(), 1);
-    EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+// Only a game over popup that asked for the video, with the player still on it, waits for an
+// answer. Any other answer changes nothing and says so in one log line.
+TEST_F(GamePlaySceneTest, ARewardedAnswerNoGameOverIsWaitingForChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> reach;
+    };
+    const Case cases[] = {
+        {"mid-game, after a loss", [this] { loseOneFruit(); }},
+        {"paused", [this] { pauseAfterALoss(); }},
+        {"game over, no video asked", [this] { loseFourFruits(); }},
+        {"game over, video asked, then quit to the highscore popup",
+         [this] { quitToHighscoreAfterAskingForVideo(); }},
+        {"game over, video answered once already", [this] { continueOnceThenLoseAgain(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(start(kWave), nullptr);
+        c.reach();
+        if (HasFatalFailure()) return;
+        step(3);
+        const Snapshot before = snapshot();
+        const int logged = countLog("rewarded");
+        rewardedVideoEnds(true);
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_EQ(countLog("rewarded") - logged, 1);
+        // Play stays where it was: no knife, no second game over popup.
+        tap(kWavePress);
+        step(kFlightFrames);
+        EXPECT_LE(screensOf("GameOver"), 1);
+        EXPECT_EQ(scene->getGameOverPopup(), before.gameOver);
+        EXPECT_EQ(scene->getHighscorePopup(), before.highscore);
+        vq::Director::instance().reset();
+        vq::autorelease_pool::drain();
+    }
 }
 
 // A broken package: a gameplay layout with nothing but the score. Each missing node is named

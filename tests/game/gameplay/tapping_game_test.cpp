@@ -221,7 +221,7 @@ TEST_F(TappingGameTest, AThrowEndingWhileThePausePopupIsOpenIsNoMiss) {
     EXPECT_EQ(scene->getTappingGame().getKnife()->position(), kKnifeRest);
 }
 
-TEST_F(TappingGameTest, TouchesDuringAThrowAndTouchesStartingAtTheOriginThrowNothing) {
+TEST_F(TappingGameTest, TouchesDuringAThrowOrAPauseThrowNothingATouchAtTheOriginThrows) {
     ASSERT_NE(start(kTapping), nullptr);
     pin(fruit(), {kKnifeRest.x, kSpawnPoint.y});  // this throw cuts: no game over popup
     step();
@@ -236,12 +236,24 @@ TEST_F(TappingGameTest, TouchesDuringAThrowAndTouchesStartingAtTheOriginThrowNot
     EXPECT_FALSE(scene->getTappingGame().knifeThrown);
     EXPECT_EQ(playsOf("knifeThrow.wav"), 1);
 
-    // A touch that begins exactly at (0, 0) looks like no touch at all.
+    // A touch whose press the pause swallowed: its release after the pause throws nothing, even
+    // though an earlier press had been accepted.
     ASSERT_EQ(scene->getGameOverPopup(), nullptr);
     step();
-    tap({0, 0});
+    down(kAnywhere);
+    platform->key(vq::KeyCode::Back);
+    up(kAnywhere);
+    down(kAnywhere);
+    platform->key(vq::KeyCode::Back);
+    up(kAnywhere);
     EXPECT_FALSE(scene->getTappingGame().knifeThrown);
     EXPECT_EQ(playsOf("knifeThrow.wav"), 1);
+
+    // (0, 0) is a point like any other.
+    pin(fruit(), {kKnifeRest.x, kSpawnPoint.y});
+    tap({0, 0});
+    EXPECT_TRUE(scene->getTappingGame().knifeThrown);
+    EXPECT_EQ(playsOf("knifeThrow.wav"), 2);
 }
 
 TEST_F(TappingGameTest, KnivesSpinByTypeAndAlwaysComeBackUpright) {

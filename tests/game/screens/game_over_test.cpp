@@ -110,6 +110,7 @@ TEST_F(GameOverTest, ARewardedContinueDuringTheCountdownEndsItForGood) {
     GameOver* over = endGame(kTapping, 3);
     step(kScaleInFrames + 2 * kTickFrames);
     over->retain();  // to look at it after the scene let it go
+    tap(over, "mainNode/nodeLoading/btnVideoAd");
     OnRewaredAdFinished(true);
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
     const int left = over->getSecondsLeft();

@@ -63,6 +63,28 @@ TEST_F(PopupGamePauseTest, ResumePostsOnlyAfterTheScaleOutAndTheSceneThenClosesT
     EXPECT_EQ(posts[Events::ON_POPUP_PAUSE_RESUME], 1);
 }
 
+// Once resume has started the scale-out the popup is on its way out: a quit confirmation opened
+// now would vanish with it, so every button is silent and dead.
+TEST_F(PopupGamePauseTest, WhileItClosesAfterResumeEveryButtonIsSilentAndDead) {
+    PopupGamePause* pause = openPause();
+    countPosts(Events::ON_POPUP_PAUSE_RESUME);
+    const bool soundOn = data().isGameSoundOn();
+    tap(pause, "mainNode/btnResume");
+    step(2);
+    tap(pause, "mainNode/btnQuit");
+    tap(pause, "mainNode/btnSound");
+    tap(pause, "mainNode/btnResume");
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_EQ(pause->getQuitPopup(), nullptr);
+    EXPECT_EQ(data().isGameSoundOn(), soundOn);
+    step(10);
+    EXPECT_EQ(posts[Events::ON_POPUP_PAUSE_RESUME], 1);
+    EXPECT_EQ(scene->getPausePopup(), nullptr);
+    step(30);
+    EXPECT_EQ(posts[Events::ON_POPUP_PAUSE_RESUME], 1);
+    EXPECT_EQ(clicks(), 1);
+}
+
 TEST_F(PopupGamePauseTest, SoundPressedTwiceLeavesSettingCopyAndIconAsTheyWere) {
     PopupGamePause* pause = openPause();
     ASSERT_TRUE(data().isGameSoundOn());

@@ -7,6 +7,7 @@
 #include "popup_fixture.h"
 #include "screens/GameOver.h"
 #include "screens/PopupHighscore.h"
+#include "services/HostBridge.h"
 #include "vq/label.h"
 
 namespace {
@@ -29,6 +30,13 @@ protected:
         tap(over, "mainNode/btnQuit");
         plays.clear();
         return screenIn<PopupHighscore>(scene->getHighscorePopup());
+    }
+
+    // A tapping throw that cuts nothing: the game over popup opens when the knife is back.
+    void missWithTheKnife() {
+        pin(scene->getFruits()[0], {60, 340});  // row 0, out of the knife's way
+        tapAt({240, 300});
+        step(36);
     }
 
     std::string text(PopupHighscore* popup, const std::string& name) {
@@ -70,6 +78,48 @@ TEST_F(PopupHighscoreTest, ShowsThePreviousAndTheNewHighscoreAtOnceWhileScalingI
         EXPECT_EQ(text(popup, "txtCurrHighscoreValue"), c.curr);
         step(12);
         EXPECT_FLOAT_EQ(panel->scaleX(), 1.0f);
+        restart();
+    }
+}
+
+// A continued game is the same game: the popup after its second game over still shows the
+// highscore as it was before the game began.
+TEST_F(PopupHighscoreTest, AfterARewardedContinuePreviousIsTheHighscoreFromBeforeTheGame) {
+    struct Case {
+        const char* what;
+        int stored;  // -1: fresh installation
+        int first, second;
+        const char *prev, *curr;
+    };
+    const Case cases[] = {
+        {"fresh, 3 then 4", -1, 3, 4, "0", "4"},
+        {"over 10, 3 then 12", 10, 3, 12, "10", "12"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshStore(n++);
+        if (c.stored >= 0) vq::SettingsStore::instance().setInteger("KEY_HIGHEST_SCORE", c.stored);
+        startGame(kTapping);
+        data().updateCurrGameScore(c.first);
+        missWithTheKnife();
+        auto* over = screenIn<GameOver>(scene->getGameOverPopup());
+        ASSERT_NE(over, nullptr);
+        step(12);
+        tap(over, "mainNode/nodeLoading/btnVideoAd");
+        OnRewaredAdFinished(true);
+        ASSERT_EQ(scene->getGameOverPopup(), nullptr);
+
+        data().updateCurrGameScore(c.second - c.first);
+        missWithTheKnife();
+        over = screenIn<GameOver>(scene->getGameOverPopup());
+        ASSERT_NE(over, nullptr);
+        step(kCountdownFrames);
+        tap(over, "mainNode/btnQuit");
+        PopupHighscore* popup = screenIn<PopupHighscore>(scene->getHighscorePopup());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(text(popup, "txtPrevHighscoreValue"), c.prev);
+        EXPECT_EQ(text(popup, "txtCurrHighscoreValue"), c.curr);
         restart();
     }
 }

@@ -1,16 +1,24 @@
 // The host's crash-handler request and the dump call-back, without a JVM: a minimal JNIEnv
 // shows what the native method takes from the Java string and gives back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <jni.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "services/CrashHandlerSetup.h"
+#include "temp_dir.h"
 
 extern "C" JNIEXPORT void JNICALL Java_com_velquar_game_AppActivity_setUpBreakpad(JNIEnv*, jclass, jstring);
 
@@ -89,6 +97,70 @@ TEST(CrashHandlerSetup, DumpCallbackPrintsThePathEvenForAFailedDumpAndReturnsThe
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "Dump path: /data/dumps/1234.dmp\nDump path: /data/dumps/5678.dmp\n");
     std::remove(out.c_str());
+}
+
+// The set-up calls and a crash, in a child process (the handler is process-wide and the crash
+// ends the process). Returns what the child printed: its own lines and the call-back's.
+std::string crashAfter(const std::function<void()>& setUp, const std::string& outFile) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        setUp();
+        const std::string reported = "reported: " + crashDumpDirectory() + "\n";
+        if (write(1, reported.data(), reported.size()) < 0) _exit(3);
+        raise(SIGSEGV);
+        _exit(0);  // not reached
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CrashHandlerSetup, AfterTenSetUpCallsTheDumpAndItsSessionLogGoWhereTheGameSays) {
+    testsupport::TempDir root;
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 10; ++i) {
+        dirs.push_back(root.path() + "/dumps-" + std::to_string(i));
+        std::filesystem::create_directories(dirs.back());
+    }
+    const std::string out = crashAfter([&] { for (const auto& d : dirs) setUpCrashHandler(d); },
+                                       root.path() + "/out.txt");
+    EXPECT_NE(out.find("reported: " + dirs.back() + "\n"), std::string::npos) << out;
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(filesIn(dirs[i]).empty()) << dirs[i];
+    const auto files = filesIn(dirs.back());
+    ASSERT_EQ(files.size(), 2u) << out;
+    const std::string stem = files[0].substr(0, files[0].size() - 4);
+    EXPECT_EQ(files, (std::vector<std::string>{stem + ".dmp", stem + ".vqr"}));
+    EXPECT_NE(out.find("Dump path: " + dirs.back() + "/" + stem + ".dmp\n"), std::string::npos) << out;
+}
+
+TEST(CrashHandlerSetup, ADirectoryWithAZeroCharacterChangesNothingAndThePathIsReportedTruly) {
+    testsupport::TempDir root;
+    const std::string good = root.path() + "/dumps";
+    std::filesystem::create_directories(good);
+    const std::string cut = root.path() + "/cut";  // what the system would see of the bad text
+    const std::string bad = cut + std::string(1, '\0') + "/more";
+    const std::string out = crashAfter([&] {
+        setUpCrashHandler(good);
+        setUpCrashHandler(bad);
+    }, root.path() + "/out.txt");
+    EXPECT_NE(out.find("reported: " + good + "\n"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(cut)) << "nothing written at the text before the zero";
+    const auto files = filesIn(good);
+    ASSERT_EQ(files.size(), 2u) << out;
+    EXPECT_NE(out.find("Dump path: " + good + "/" + files[0] + "\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(LocalDataTest, ValuesPersistAcrossARestartOfTheStore) {
     EXPECT_EQ(data->getHighscore(), 7);
 }
 
+// Each call here ends a game of its own (resetVars starts the next).
 TEST_F(LocalDataTest, UpdateHighscoreOnFreshEqualLowerAndHigherScores) {
     // Fresh: 0 meets the absent highscore of 0.
     data->updateHighscore(0);
@@ -69,21 +70,25 @@ TEST_F(LocalDataTest, UpdateHighscoreOnFreshEqualLowerAndHigherScores) {
     EXPECT_TRUE(store().has("KEY_HIGHEST_SCORE"));
     EXPECT_EQ(data->getHighscore(), 0);
 
+    data->resetVars();
     data->updateHighscore(10);  // higher
     EXPECT_TRUE(data->isHighscore());
     EXPECT_EQ(data->getPrevHighscore(), 0);
     EXPECT_EQ(data->getHighscore(), 10);
 
+    data->resetVars();
     data->updateHighscore(9);  // one less: flag cleared, value and previous unchanged
     EXPECT_FALSE(data->isHighscore());
     EXPECT_EQ(data->getPrevHighscore(), 0);
     EXPECT_EQ(data->getHighscore(), 10);
 
+    data->resetVars();
     data->updateHighscore(10);  // equal counts as broken
     EXPECT_TRUE(data->isHighscore());
     EXPECT_EQ(data->getPrevHighscore(), 10);
     EXPECT_EQ(data->getHighscore(), 10);
 
+    data->resetVars();
     data->updateHighscore(25);
     EXPECT_TRUE(data->isHighscore());
     EXPECT_EQ(data->getPrevHighscore(), 10);
@@ -109,6 +114,40 @@ TEST_F(LocalDataTest, ToggleFollowsTheStoredSettingNotTheCopy) {
     data->toggleGameSound();
     EXPECT_TRUE(data->isGameSoundOn());
     EXPECT_TRUE(data->isLocalSoundOn());
+}
+
+// A rewarded continue keeps the game going, so a second game over of the same game still has the
+// highscore from before the game as its previous one; the next game takes it anew.
+TEST_F(LocalDataTest, ThePreviousHighscoreIsTakenOncePerGame) {
+    struct Case {
+        const char* what;
+        int stored;  // -1: fresh installation (the first case only)
+        int first, second;  // the scores at the game's two game overs
+        int prev, best;
+        bool broken;  // by the second
+    };
+    const Case cases[] = {
+        {"both broken, fresh", -1, 3, 4, 0, 4, true},
+        {"both broken over 2", 2, 3, 5, 2, 5, true},
+        {"first short, second broken", 10, 3, 12, 10, 12, true},
+        {"first broken, second short", 2, 6, 5, 2, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored >= 0) store().setInteger("KEY_HIGHEST_SCORE", c.stored);
+        data->setPrevHighscore(-1);
+        data->resetVars();
+        data->updateHighscore(c.first);
+        data->updateHighscore(c.second);
+        EXPECT_EQ(data->getPrevHighscore(), c.prev);
+        EXPECT_EQ(data->getHighscore(), c.best);
+        EXPECT_EQ(data->isHighscore(), c.broken);
+    }
+    // The next game: its first game over takes the previous highscore anew.
+    data->resetVars();
+    data->updateHighscore(7);
+    EXPECT_EQ(data->getPrevHighscore(), 6);
+    EXPECT_EQ(data->getHighscore(), 7);
 }
 
 TEST_F(LocalDataTest, ResetVarsClearsTheGameButNotTheHighscoreState) {

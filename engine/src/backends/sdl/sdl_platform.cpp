@@ -144,6 +144,8 @@ bool SdlPlatform::Impl::initVideo() {
 }
 
 void SdlPlatform::Impl::beforePresent(detail::SdlCanvas& canvas) {
+    // The host's own screens belong to the whole window, the bars around the design area too.
+    SDL_RenderSetClipRect(sdlRenderer, nullptr);
     if (overlay) drawTree(canvas, overlay.get());
     if (!capture) return;
     int w = 0, h = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "render/border_fill.h"
 #include "vq/director.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -161,8 +162,11 @@ void SdlRenderer::updateMapping() {
         const SDL_Rect clip{static_cast<int>(std::lround(area.origin.x)), static_cast<int>(std::lround(area.origin.y)),
                             static_cast<int>(std::lround(area.size.width)),
                             static_cast<int>(std::lround(area.size.height))};
-        SDL_RenderSetClipRect(renderer_, &clip);  // the border stays black
         canvas_.setMapping(m);
+        // Bars around the design area show the screen's own backdrop (render/border_fill.h).
+        if (area.size.width < static_cast<float>(outW) - 0.5f || area.size.height < static_cast<float>(outH) - 0.5f)
+            drawDirectorBorder(canvas_, view_->designResolution());
+        SDL_RenderSetClipRect(renderer_, &clip);
     } else {
         canvas_.setMapping(mappingOneToOne(static_cast<float>(outH)));
     }

@@ -165,7 +165,7 @@ protected:
     std::string listText() {
         vq::Node* overlay = scene->childByName(GameServices::kOverlayName);
         if (!overlay) return "<no overlay>";
-        auto* list = dynamic_cast<vq::Label*>(overlay->childByName("list"));
+        auto* list = dynamic_cast<vq::Label*>(overlay->childByName("panel") ? overlay->childByName("panel")->childByName("list") : nullptr);
         return list ? list->text() : "<no list>";
     }
     vq::Scene* scene = nullptr;
@@ -183,7 +183,7 @@ TEST_F(LeaderboardOverlayTest, ShowsTheStoredBestsOverTheRunningSceneUntilATap) 
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isRunning());
     EXPECT_EQ(overlay->zOrder(), playgames::LeaderboardOverlay::kZOrder);
-    EXPECT_EQ(listText(), "HIGH_SCORE   7\nOTHER   2");
+    EXPECT_EQ(listText(), "High score   7\nOther   2");
 
     tap({240, 400});
     frame();
@@ -207,7 +207,7 @@ TEST_F(LeaderboardOverlayTest, ShowingAgainReplacesTheOverlay) {
     int overlays = 0;
     for (vq::Node* child : scene->children()) overlays += child->name() == GameServices::kOverlayName;
     EXPECT_EQ(overlays, 1);
-    EXPECT_EQ(listText(), "HIGH_SCORE   3");
+    EXPECT_EQ(listText(), "High score   3");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@ package com.velquar.game;
 /**
  * The activity as the game library sees it, on the desktop: the same static methods and native
  * methods as the phone's, answered by the desktop program's own screens (a countdown for a
- * rewarded video, the clipboard for sharing, a toast for messages) through {@link DesktopHost}.
+ * rewarded video, the clipboard and a toast for sharing, the log for the game's status messages)
+ * through {@link DesktopHost}.
  * The game calls these on its main thread; customMsg may also come from the game-services thread.
  */
 public class AppActivity {
@@ -30,7 +31,11 @@ public class AppActivity {
         DesktopHost.share("My highscore in Velquar is " + score + ". Can you beat it?");
     }
 
-    public static void customMsg(String text) { DesktopHost.showMessage(text == null ? "" : text); }
+    /**
+     * The game's status messages (the sign-in status, for one) are for whoever reads the log, not
+     * for the player: they go to the log, not into a toast over the game.
+     */
+    public static void customMsg(String text) { DesktopHost.log("customMsg: " + (text == null ? "" : text)); }
 
     /** The desktop shows no splash screen; taking it down is only noted. */
     public static void removeSplashScreen() { DesktopHost.log("splash screen removed"); }

@@ -1,0 +1,76 @@
+#include "render/border_fill.h"
+
+#include <cmath>
+
+#include "vq/director.h"
+#include "vq/node.h"
+#include "vq/scene.h"
+#include "vq/render.h"
+#include "vq/sprite.h"
+
+namespace vq::detail {
+
+namespace {
+
+// Pictures a little short of the edges (rounding) still count as covering.
+constexpr float kCoverSlack = 0.5f;
+// Layers live in a screen's layout or in a popup's, which a screen holds in a node of its own
+// (scene, screen, popup holder, popup, picture), a popup's popup one level further: the walk
+// stays that shallow.
+constexpr int kMaxDepth = 6;
+
+struct Layer {
+    Sprite* sprite;
+    Affine world;
+    float opacity;
+};
+
+bool coversDesign(const Sprite& s, const Affine& world, Size design) {
+    if (!s.texture()) return false;
+    const Rect box = world.applyToRect(Rect(0, 0, s.contentSize().width, s.contentSize().height));
+    return box.minX() <= kCoverSlack && box.minY() <= kCoverSlack &&
+           box.maxX() >= design.width - kCoverSlack && box.maxY() >= design.height - kCoverSlack;
+}
+
+// Visible covering sprites in child order (the order layouts draw them in), up to the limit.
+void collect(Node* node, const Affine& parentWorld, float parentOpacity, Size design, int depth,
+             Layer (&out)[kMaxBorderLayers], int& count) {
+    for (Node* child : node->children()) {
+        if (count == kMaxBorderLayers) return;
+        if (!child->isVisible()) continue;
+        const Affine world = parentWorld * child->nodeToParent();
+        const float opacity = parentOpacity * static_cast<float>(child->opacity()) / 255.0f;
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (sprite && coversDesign(*sprite, world, design)) out[count++] = {sprite, world, opacity};
+        if (depth + 1 < kMaxDepth) collect(child, world, opacity, design, depth + 1, out, count);
+    }
+}
+
+}  // namespace
+
+int drawBorderFill(Canvas& canvas, Node* root, Size design, Color4B overlay) {
+    int count = 0;
+    if (root) {
+        Layer layers[kMaxBorderLayers];
+        const Affine rootWorld = root->nodeToParent();
+        collect(root, rootWorld, static_cast<float>(root->opacity()) / 255.0f, design, 0, layers, count);
+        // Mirrors across the bottom, top, left and right edges of the design area.
+        const Affine mirrors[4] = {Affine{1, 0, 0, -1, 0, 0}, Affine{1, 0, 0, -1, 0, 2 * design.height},
+                                   Affine{-1, 0, 0, 1, 0, 0}, Affine{-1, 0, 0, 1, 2 * design.width, 0}};
+        for (int i = 0; i < count; ++i)
+            for (const Affine& m : mirrors) layers[i].sprite->draw(canvas, m * layers[i].world, layers[i].opacity);
+    }
+    if (overlay.a > 0)
+        canvas.fillRect(Rect(-design.width, -design.height, 3 * design.width, 3 * design.height), overlay);
+    return count;
+}
+
+int drawDirectorBorder(Canvas& canvas, Size design) {
+    Director& director = Director::instance();
+    const float alpha = std::fmin(director.transitionOverlayAlpha(), 1.0f);
+    const Color3B c = director.transitionColor();
+    const Color4B overlay{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha > 0 ? alpha * 255.0f + 0.5f : 0)};
+    return drawBorderFill(canvas, director.runningScene(), design, overlay);
+}
+
+}  // namespace vq::detail
