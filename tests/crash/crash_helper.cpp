@@ -102,9 +102,18 @@ bool writeCompanion(int fd, const vq::DumpFacts& facts, void* context) {
     return vq::signalSafeWrite(fd, text);
 }
 
+// A store to `address`, in assembly so that no sanitizer check runs first.
+inline __attribute__((always_inline)) void storeTo(unsigned long address) {
+#if defined(__x86_64__)
+    asm volatile("movl $1, (%0)" : : "r"(address) : "memory");
+#elif defined(__aarch64__)
+    asm volatile("str wzr, [%0]" : : "r"(address) : "memory");
+#endif
+}
+
 bool faultingCompanion(int fd, const vq::DumpFacts&, void*) {
     vq::signalSafeWrite(fd, "half a line");
-    asm volatile("movl $1, (%0)" : : "r"(0x4321UL) : "memory");
+    storeTo(0x4321UL);
     return true;
 }
 
@@ -117,11 +126,7 @@ volatile char* gBusPage = nullptr;
 // frames for abort). The faults are written in assembly so that no sanitizer check runs first.
 extern "C" __attribute__((noinline)) void vq_test_crash_here(const char* how) {
     if (std::strcmp(how, "segv") == 0) {
-#if defined(__x86_64__)
-        asm volatile("movl $1, (%0)" : : "r"(0x1234UL) : "memory");
-#elif defined(__aarch64__)
-        asm volatile("str wzr, [%0]" : : "r"(0x1234UL) : "memory");
-#endif
+        storeTo(0x1234UL);
     } else if (std::strcmp(how, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(how, "raise") == 0) {
