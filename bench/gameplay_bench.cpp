@@ -21,6 +21,7 @@
 #include "core/Config.h"
 #include "gameplay/GamePlayScene.h"
 #include "gameplay/VfxContainer.h"
+#include "screens/InGamePopups.h"
 #include "services/LocalDataSaveManager.h"
 #include "services/SoundManager.h"
 #include "vq/director.h"
@@ -60,6 +61,7 @@ void setUpEngineOnce() {
     LocalDataSaveManager::getInstance()->init();
     SoundManager::getInstance()->loadSounds();
     VfxContainer::getInstance()->loadParticles();
+    screens::installInGamePopups();
 }
 
 GamePlayScene* startScene(int gameType, core::KnifeType knife) {

@@ -10,6 +10,7 @@ packages=(
   openjdk-17-jdk-headless
   librsvg2-bin fonts-comfortaa
   xvfb xauth xdotool
+  clang libclang-rt-14-dev
   nodejs npm
   libgles2 libegl1 libegl-mesa0
 )

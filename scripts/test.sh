@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (normal, and with AddressSanitizer + UBSan) and runs every test in both,
-# then cross-builds for ARM64 and runs its suites under qemu-user (docs/testing.md).
+# cross-builds for ARM64 and runs its suites under qemu-user (docs/testing.md), then runs the
+# fuzzers briefly (docs/probes.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --arm64
@@ -20,3 +21,7 @@ cmake --preset arm64 >/dev/null
 cmake --build --preset arm64 -j "$jobs"
 echo "== arm64 tests (qemu-aarch64-static)"
 ctest --preset arm64 -j "$jobs"
+
+# == probes: the fuzzers, built apart with clang, 30 s each (the monkey and the kill test run in
+# the suites above, probe_tests). Longer runs by hand: scripts/probes.sh.
+scripts/probes.sh ci

@@ -5,6 +5,7 @@
 #include "app/AppEntry.h"
 #include "core/Config.h"
 #include "screens/EntryScene.h"
+#include "screens/InGamePopups.h"
 #include "services/GamePlayServices.h"
 #include "vq/director.h"
 #include "vq/files.h"
@@ -68,6 +69,7 @@ bool GameApplication::didFinishLaunching() {
     vq::FileUtils::instance().addSearchPath("res");
     vq::Label::setDefaultFont(Marvok::Config::DEFAULT_FONT);
 
+    screens::installInGamePopups();
     director.runWithScene(EntryScene::createScene());
     return true;
 }

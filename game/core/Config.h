@@ -67,9 +67,14 @@ inline const std::string DEFAULT_FONT = "fonts/Comfortaa-Bold.ttf";
 // The leaderboard as the game-services plug-in knows it.
 inline const std::string LEADERBOARD_HIGH_SCORE = "HIGH_SCORE";
 
-// The mode the next gameplay scene runs: 0 the tapping game, anything else the fruit wave.
-// Written only by the main menu; survives from one game to the next (rematch replays it).
-inline std::int32_t gameType = 0;
+// The values of gameType the main menu writes.
+inline constexpr std::int32_t GAME_TYPE_TAPPING = 0;
+inline constexpr std::int32_t GAME_TYPE_FRUIT_WAVE = 1;
+
+// The mode the next gameplay scene runs: GAME_TYPE_TAPPING the tapping game, anything else the
+// fruit wave. Written only by the main menu; survives from one game to the next (rematch replays
+// it).
+inline std::int32_t gameType = GAME_TYPE_TAPPING;
 // True while the gameplay scene's pause popup is open; the modes count no miss meanwhile.
 inline bool isPausePopupEneabled = false;
 

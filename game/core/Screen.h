@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "services/SoundManager.h"
 #include "vq/button.h"
 #include "vq/director.h"
 #include "vq/event.h"
@@ -36,6 +35,11 @@
 #include "vq/scene.h"
 
 namespace core {
+
+// The click sound of every screen. The sound service installs it once its sounds are loaded
+// (core depends on nothing of the game's); until then a click is silent, as the sound service
+// drops any request made before its sounds are loaded.
+inline void (*clickSound)() = nullptr;
 
 // The layout loader's reader for screen S: makes S for a node whose custom class is S's.
 template <class S>
@@ -140,7 +144,7 @@ public:
     // the handler mapped to the button's node name.
     void onClick(vq::Ref* sender) {
         if (isClickGuarded()) return;
-        if (playsClickSound()) SoundManager::getInstance()->playUIBtnClicked();
+        if (playsClickSound() && clickSound) clickSound();
         auto* widget = dynamic_cast<vq::Node*>(sender);
         if (!widget) return;
         auto it = btnCallbackMap.find(widget->name());

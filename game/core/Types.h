@@ -23,6 +23,8 @@ enum KnifeType : std::int32_t {
     KNIFE_PROFESSIONAL = 3,
     KNIFE_CURVE = 4,
 };
+// How many knives there are: KNIFE_NORMAL .. KNIFE_CURVE.
+inline constexpr std::int32_t KNIFE_COUNT = KNIFE_CURVE + 1;
 
 // The side a fruit-wave wave comes from.
 enum SpawnFruitFrom : std::int32_t {

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "vq/log.h"
 #include "vq/node.h"
+#include "vq/random.h"
 #include "vq/sprite.h"
 
 void FruitGenerator::init(vq::Node* modeLayer) { layer = modeLayer; }
@@ -28,6 +29,8 @@ vq::Vec2 FruitGenerator::positionOf(const std::string& name) const {
     vq::Node* child = childOf(name);
     return child ? child->position() : vq::Vec2{0, 0};
 }
+
+int FruitGenerator::drawFruitKind() { return vq::randomInt(0, 5); }
 
 vq::Sprite* FruitGenerator::getFruitSpriteFromIndex(core::FRUIT_TYPE kind) {
     switch (kind) {

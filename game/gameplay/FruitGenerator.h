@@ -21,11 +21,31 @@ class Sprite;
 
 class FruitGenerator {
 public:
+    // Depths in the mode's layer: the knife and its trail, and above them the fruits (and the
+    // fruit wave's miss marks).
+    static constexpr int kKnifeZ = 2;
+    static constexpr int kFruitZ = 3;
+
     virtual void init(vq::Node* layer);
     virtual void initMemberVars();
     virtual void initPointers(std::vector<core::FruitContainer>* fruits,
                               std::vector<vq::Vec2>* spawnPoints);
 
+    // What the scene asks of whichever mode runs.
+    // The mode's own part of a frame, before the scene's collision pass.
+    virtual void update(float dt) = 0;
+    // The gesture the tutorial overlay shows for this mode.
+    virtual core::UserExperience userExperienceKind() const = 0;
+    // A popup opened over the game: the touch in progress can no longer end as a throw.
+    virtual void cancelTouch() {}
+    // The game over popup opens.
+    virtual void endGame() {}
+    // A rewarded continue: play goes on from a fresh start of the fruits, the score kept.
+    virtual void resetGame() = 0;
+
+    // The kind of the next fruit: one draw of the shared generator, uniform in 0..5 (5 shows as
+    // the pineapple). Replays depend on this being the one random call of a spawn's kind.
+    int drawFruitKind();
     // A new (autoreleased, unparented) sprite of the kind's fruit picture; a kind outside 0..4
     // gives the pineapple.
     vq::Sprite* getFruitSpriteFromIndex(core::FRUIT_TYPE kind);

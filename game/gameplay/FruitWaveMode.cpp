@@ -11,7 +11,6 @@
 #include "vq/director.h"
 #include "vq/event.h"
 #include "vq/node.h"
-#include "vq/random.h"
 #include "vq/sprite.h"
 #include "vq/streak.h"
 
@@ -53,11 +52,11 @@ void FruitWaveMode::initMemberVars() {
         missIcons.push_back(childOf(Marvok::GUIIDs::SPR_MISS_FRUITS + core::Utils::to_string(i)));
     }
     knife = getKnifeSpriteFromType(knifeType);
-    layer->addChild(knife, 2);
+    layer->addChild(knife, kKnifeZ);
     knife->setVisible(false);
     trail = vq::MotionStreak::create(kTrailFade, kTrailMinSegment, kTrailStroke,
                                      vq::Color3B::white(), Marvok::Config::KNIFE_TRAIL_SPR);
-    layer->addChild(trail, 2);
+    layer->addChild(trail, kKnifeZ);
     trail->setVisible(false);
 }
 
@@ -97,7 +96,7 @@ void FruitWaveMode::spawnFromRight(int) {
 
 void FruitWaveMode::spawnOne(int index, bool fromLeft) {
     if (index < 0 || static_cast<std::size_t>(index) >= spawnPoints->size()) return;
-    const int kind = vq::randomInt(0, 5);
+    const int kind = drawFruitKind();
     vq::Sprite* sprite = getFruitSpriteFromIndex(static_cast<core::FRUIT_TYPE>(kind));
     const vq::Vec2 start = (*spawnPoints)[index];
     sprite->setPosition(start);
@@ -120,7 +119,7 @@ void FruitWaveMode::spawnOne(int index, bool fromLeft) {
     sprite->runAction(vq::Sequence::create(
         {flight, vq::CallFunc::create([this, tag] { cbOnBezierActionComplete(tag); })}));
 
-    layer->addChild(sprite, 3);
+    layer->addChild(sprite, kFruitZ);
     ++nextTag;
 }
 
@@ -160,7 +159,7 @@ void FruitWaveMode::showMissFruitSign(vq::Vec2 position) {
     const float x = position.x <= 0 ? kMarkInset : visibleWidth() - kMarkInset;
     vq::Sprite* mark = vq::Sprite::create(Marvok::Config::SPR_MARK_X);
     mark->setPosition(x, position.y);
-    layer->addChild(mark, 3);
+    layer->addChild(mark, kFruitZ);
     mark->runAction(vq::Sequence::create(
         {vq::ScaleTo::create(kMarkStepTime, kMarkPeakScale), vq::ScaleTo::create(kMarkStepTime, 0),
          vq::CallFunc::create([this, mark] { cbOnMarkAnimFinished(mark); })}));

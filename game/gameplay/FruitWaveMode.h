@@ -69,14 +69,15 @@ public:
     void resetFruitMissHUD();
     // The game is over (the fourth loss, or the scene's game over): the knife goes at once, even
     // in flight, and until resetGame nothing more is lost, counted or spawned.
-    void endGame();
+    void endGame() override;
     // The touch that holds the knife under the finger can no longer end as a throw (a popup
     // opened over the game): the knife goes; one already thrown flies on.
-    void cancelTouch();
+    void cancelTouch() override;
     // After a rewarded continue: an empty playfield, all icons back, the pattern from its start.
-    void resetGame();
+    void resetGame() override;
     // The trail follows the shown knife.
-    void update(float dt);
+    void update(float dt) override;
+    core::UserExperience userExperienceKind() const override { return core::USER_EXP_FRUIT_WAVE; }
 
     // Read-only views for tools and tests.
     vq::Sprite* getKnife() const { return knife; }

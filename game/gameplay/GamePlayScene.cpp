@@ -5,11 +5,8 @@
 #include "core/GUIIDs.h"
 #include "core/Types.h"
 #include "core/Utils.h"
+#include "gameplay/GamePopups.h"
 #include "gameplay/VfxContainer.h"
-#include "screens/GameOver.h"
-#include "screens/PopupGamePause.h"
-#include "screens/PopupHighscore.h"
-#include "screens/UserExperience.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
 #include "services/SoundManager.h"
@@ -42,7 +39,21 @@ constexpr std::size_t kSplashReserve = 32;
 constexpr std::size_t kFruitReserve = 16;
 constexpr std::size_t kSpawnPointReserve = 8;
 
+GamePopups gPopups;
+
+// A popup from the table, or null (logged) if the table has no maker for it.
+template <typename... Args>
+vq::Scene* openPopup(vq::Scene* (*make)(Args...), const char* what, Args... args) {
+    if (make) return make(args...);
+    vq::log("gameplay: no %s installed; screens::installInGamePopups() was not called", what);
+    return nullptr;
+}
+
 }  // namespace
+
+void setGamePopups(const GamePopups& popups) { gPopups = popups; }
+
+const GamePopups& gamePopups() { return gPopups; }
 
 GamePlayScene::GamePlayScene() {
     fruits.reserve(kFruitReserve);
@@ -52,7 +63,14 @@ GamePlayScene::GamePlayScene() {
 
 GamePlayScene::~GamePlayScene() = default;
 
-bool GamePlayScene::isTappingGame() const { return Marvok::Config::gameType == 0; }
+bool GamePlayScene::isTappingGame() const {
+    return Marvok::Config::gameType == Marvok::Config::GAME_TYPE_TAPPING;
+}
+
+FruitGenerator& GamePlayScene::runningMode() {
+    if (isTappingGame()) return tappingGame;
+    return fruitWave;
+}
 
 // --- Engine hooks ---
 
@@ -68,16 +86,12 @@ void GamePlayScene::onEnter() {
     scheduleUpdate();
 }
 
-void GamePlayScene::onExit() { vq::Node::onExit(); }
-
 void GamePlayScene::update(float dt) {
+    runningMode().update(dt);
+    updateSplashSprites(dt);
     if (isTappingGame()) {
-        tappingGame.update(dt);
-        updateSplashSprites(dt);
         checkCollisionTappingGame(dt);
     } else {
-        fruitWave.update(dt);
-        updateSplashSprites(dt);
         checkCollisionFruitWaveMode(dt);
         fruitWave.spawnFruits();
     }
@@ -180,8 +194,8 @@ void GamePlayScene::initFruitWaveGameMode() {
 }
 
 void GamePlayScene::initUserExperince() {
-    userExperience = UserExperience::createScene(isTappingGame() ? core::USER_EXP_TAPPING_GAME
-                                                        : core::USER_EXP_FRUIT_WAVE);
+    userExperience = openPopup(gPopups.createUserExperience, "tutorial overlay",
+                               runningMode().userExperienceKind());
     if (userExperience) addChild(userExperience, kPopupZ);
 }
 
@@ -381,18 +395,13 @@ void GamePlayScene::closePopup(vq::Scene*& popup) {
 
 void GamePlayScene::cancelTouch() {
     touchBegan = false;
-    if (!isTappingGame()) fruitWave.cancelTouch();
-}
-
-GameOver* GamePlayScene::gameOverScreen() const {
-    if (!gameOverPopup || gameOverPopup->children().empty()) return nullptr;
-    return dynamic_cast<GameOver*>(gameOverPopup->children()[0]);
+    runningMode().cancelTouch();
 }
 
 void GamePlayScene::showPausePopup() {
     cancelTouch();
     Marvok::Config::isPausePopupEneabled = true;
-    pausePopup = PopupGamePause::createScene();
+    pausePopup = openPopup(gPopups.createPausePopup, "pause popup");
     if (pausePopup) addChild(pausePopup, kPopupZ);
 }
 
@@ -411,13 +420,13 @@ void GamePlayScene::showGameOverPopup() {
     data->updateHighscore(score);
     GamePlayServices::getInstance()->submitFruitSmashScore();
     touchBegan = false;
-    if (!isTappingGame()) fruitWave.endGame();
-    gameOverPopup = GameOver::createScene();
+    runningMode().endGame();
+    gameOverPopup = openPopup(gPopups.createGameOverPopup, "game over popup");
     if (gameOverPopup) addChild(gameOverPopup, kPopupZ);
 }
 
 void GamePlayScene::showHighscore() {
-    highscorePopup = PopupHighscore::createScene();
+    highscorePopup = openPopup(gPopups.createHighscorePopup, "highscore popup");
     if (highscorePopup) addChild(highscorePopup, kPopupZ);
 }
 
@@ -428,8 +437,8 @@ void GamePlayScene::onPopupPauseResumed(vq::EventCustom*) { removePausePopup(); 
 void GamePlayScene::onVideoAdSeen(vq::EventCustom*) {
     // Only the game over popup that asked for the video, with the player still on it (not gone
     // on to the highscore popup), waits for the answer. Anything else is a late or stray answer.
-    const GameOver* over = gameOverScreen();
-    if (!over || !over->isWaitingForVideo() || highscorePopup) {
+    const bool waiting = gPopups.isWaitingForVideo && gPopups.isWaitingForVideo(gameOverPopup);
+    if (!waiting || highscorePopup) {
         vq::log("GamePlayScene: a rewarded-video answer no game over is waiting for; ignored");
         return;
     }
@@ -439,11 +448,7 @@ void GamePlayScene::onVideoAdSeen(vq::EventCustom*) {
     data->setGameOver(false);
     data->resetKnifeMissCount();
     data->resetFruitMissCount();
-    if (isTappingGame()) {
-        tappingGame.spawnFruits(0);
-    } else {
-        fruitWave.resetGame();
-    }
+    runningMode().resetGame();
 }
 
 void GamePlayScene::cbOnShowHighscore(vq::EventCustom*) { showHighscore(); }

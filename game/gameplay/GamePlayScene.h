@@ -21,8 +21,6 @@
 #include "gameplay/TappingGame.h"
 #include "vq/math.h"
 
-class GameOver;
-
 namespace vq {
 class EventCustom;
 class Label;
@@ -47,7 +45,6 @@ public:
 
     // --- Engine hooks ---
     void onEnter() override;
-    void onExit() override;
     void update(float dt) override;
 
     // --- Scaffold ---
@@ -127,6 +124,8 @@ protected:
 
 private:
     bool isTappingGame() const;
+    // The mode Marvok::Config::gameType selects; the other one stays untouched.
+    FruitGenerator& runningMode();
     // Touches are ignored while the pause or game over popup is open or the tapping knife flies.
     bool isTouchBlocked() const;
     // The direct child layer `name`, or an empty stand-in if the layout lacks it.
@@ -135,8 +134,6 @@ private:
     void closePopup(vq::Scene*& popup);
     // A popup opened over the game: the touch in progress can no longer end as a throw.
     void cancelTouch();
-    // The open game over popup's screen, or null.
-    GameOver* gameOverScreen() const;
 
     float splashOpacity = 0.0f;
     float splashFadeRate = kSplashFadeRate;

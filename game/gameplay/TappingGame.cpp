@@ -52,12 +52,12 @@ void TappingGame::initilizeKnife() {
     knifeRestPosition = positionOf(Marvok::GUIIDs::NODE_KNIFE_SELCT);
     knife = getKnifeSpriteFromType(knifeType);
     knife->setPosition(knifeRestPosition);
-    layer->addChild(knife, 2);
+    layer->addChild(knife, kKnifeZ);
     trail = vq::MotionStreak::create(kTrailFade, kTrailMinSegment, kTrailStroke,
                                      vq::Color3B::white(), Marvok::Config::KNIFE_TRAIL_SPR);
     // Starts where the knife is, so that the first frame draws no ribbon from the corner.
     trail->setPosition(knifeRestPosition);
-    layer->addChild(trail, 2);
+    layer->addChild(trail, kKnifeZ);
     updateKnifeTrailColor();
 }
 
@@ -80,11 +80,11 @@ void TappingGame::spawnFruits(int slot) {
         fruit.setSprite(nullptr);
     }
 
-    const int kind = vq::randomInt(0, 5);
+    const int kind = drawFruitKind();
     vq::Sprite* sprite = getFruitSpriteFromIndex(static_cast<core::FRUIT_TYPE>(kind));
     fruit.setSprite(sprite);
     fruit.fruitType = kind;
-    layer->addChild(sprite, 3);  // above the knife
+    layer->addChild(sprite, kFruitZ);
     fruit.isActive = true;
 
     if (rowIndex > kRowCount - 1 || static_cast<std::size_t>(rowIndex) >= spawnPoints->size()) {

@@ -48,7 +48,10 @@ public:
     // The duration of one leg of the slide for the current score.
     float getFruitMoveSpeed();
     // The trail follows the knife.
-    void update(float dt);
+    void update(float dt) override;
+    core::UserExperience userExperienceKind() const override { return core::USER_EXP_TAPPING_GAME; }
+    // A new fruit in the first record, replacing the one on screen.
+    void resetGame() override { spawnFruits(0); }
     // The knife's bounding box in the layer's coordinates (empty before preparation).
     vq::Rect getKnifeRect() const;
 

@@ -16,5 +16,3 @@ void EntryScene::onEnter() {
     // A plain replacement: the splash layout is never faded, it is only up until the next frame.
     core::Utils::transition(MainMenu::createScene());
 }
-
-void EntryScene::onExit() { vq::Node::onExit(); }

@@ -15,7 +15,6 @@ public:
     // Settings store, particles, sounds, splash screen, then the main menu - in this order and
     // with nothing in between: the menu reads the stored sound setting as it enters.
     void onEnter() override;
-    void onExit() override;
 
     // No buttons: the table stays empty and the button map is never built.
     void initBtnGUIIIDs() override {}

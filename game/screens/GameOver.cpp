@@ -23,8 +23,6 @@ void GameOver::onEnter() {
     initMemberVars();
 }
 
-void GameOver::onExit() { vq::Node::onExit(); }
-
 void GameOver::initMemberVars() {
     mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
     loadingNode = findChild(mainNode, Marvok::GUIIDs::NODE_LOADING);

@@ -16,7 +16,6 @@ public:
 
     // Button map, then the nodes, hidden choices and the panel's scale-in.
     void onEnter() override;
-    void onExit() override;
 
     void initBtnGUIIIDs() override;
     void initBtnCallbacks() override;

@@ -13,7 +13,6 @@
 #include "vq/sprite.h"
 
 namespace {
-constexpr int kKnifeCount = 5;  // core::KNIFE_NORMAL .. core::KNIFE_CURVE
 constexpr float kSlideSeconds = 0.2f;
 }  // namespace
 
@@ -24,8 +23,6 @@ void KnifeSelector::onEnter() {
     initListeners(this);
 }
 
-void KnifeSelector::onExit() { vq::Node::onExit(); }
-
 void KnifeSelector::initMemberVars() {
     knifeCenterPos = positionOf(Marvok::GUIIDs::NODE_KNIFE_SELCT);
     prevBtnPos = positionOf(Marvok::GUIIDs::BTN_KNIFE_SEL_PREV);
@@ -33,7 +30,7 @@ void KnifeSelector::initMemberVars() {
     selectBtn = findChild(this, Marvok::GUIIDs::BTN_SELECT);
 
     // Added after the layout's children at the same z, so the knives draw above the panel.
-    for (int kind = 0; kind < kKnifeCount; ++kind) {
+    for (int kind = 0; kind < core::KNIFE_COUNT; ++kind) {
         // A missing picture gives the engine's placeholder (and a log line), never null.
         const auto type = static_cast<core::KnifeType>(kind);
         vq::Sprite* knife = vq::Sprite::create(Marvok::Config::getSpriteFromType(type));
@@ -75,13 +72,13 @@ void KnifeSelector::initBtnCallbacks() {
 
 void KnifeSelector::onNextBtnClicked() {
     const int previous = currKnifeIndex;
-    if (++currKnifeIndex > kKnifeCount - 1) currKnifeIndex = 0;
+    if (++currKnifeIndex > core::KNIFE_COUNT - 1) currKnifeIndex = 0;
     slide(previous, currKnifeIndex, prevBtnPos, nextBtnPos);
 }
 
 void KnifeSelector::onPrevBtnClicked() {
     const int previous = currKnifeIndex;
-    if (--currKnifeIndex < 0) currKnifeIndex = kKnifeCount - 1;
+    if (--currKnifeIndex < 0) currKnifeIndex = core::KNIFE_COUNT - 1;
     slide(previous, currKnifeIndex, nextBtnPos, prevBtnPos);
 }
 

@@ -27,7 +27,6 @@ public:
     // the subscription to ON_REWAREDED_AD_FINISHED. No key listener: the back key goes to the
     // menu beneath.
     void onEnter() override;
-    void onExit() override;
 
     void initEventStrings() override;
     void initEventHandlers() override;

@@ -18,6 +18,18 @@
 namespace {
 // Above the menu's own layout.
 constexpr int kKnifeSelectorZ = 5;
+
+// What a game's first cuts show: the fruits, their halves and their splashes. Decoded while the
+// menu is up, after its first frame, so that neither the start nor a cut waits for them.
+void preloadPlayPictures() {
+    namespace C = Marvok::Config;
+    for (const std::string* name : {&C::SPR_PINE_APPLE, &C::SPR_POMGRANATE, &C::SPR_GUAVA, &C::SPR_ORANGE,
+                                    &C::SPR_WATERMELON, &C::PIECE_PINEAPPLE, &C::PIECE_ORANGE, &C::PIECE_WATERMELON,
+                                    &C::PIECE_POMEGRANATE, &C::PIECE_GUAVA, &C::SPR_SPLASH_PINEAPPLE,
+                                    &C::SPR_SPLASH_ORANGE, &C::SPR_SPLASH_WATRMELON, &C::SPR_SPLASH_POMEGRANATE,
+                                    &C::SPR_SPLASH_GUAVA})
+        vq::TextureCache::instance().add(*name);
+}
 }  // namespace
 
 void MainMenu::onEnter() {
@@ -29,13 +41,12 @@ void MainMenu::onEnter() {
     // entry scene bound at launch.
     LocalDataSaveManager::getInstance()->init();
     // The selector and the game modes find the knives already loaded.
-    for (int kind = core::KNIFE_NORMAL; kind <= core::KNIFE_CURVE; ++kind) {
+    for (int kind = core::KNIFE_NORMAL; kind < core::KNIFE_COUNT; ++kind) {
         vq::TextureCache::instance().add(
             Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
     }
+    scheduleOnce([](float) { preloadPlayPictures(); }, "preloadPlayPictures", 0);
 }
-
-void MainMenu::onExit() { vq::Node::onExit(); }
 
 void MainMenu::initMemberVars() {
     initListeners(this);
@@ -70,9 +81,9 @@ void MainMenu::initBtnCallbacks() {
 
 void MainMenu::handleBackButton() { vq::Director::instance().end(); }
 
-void MainMenu::onPlayBtnClicked() { openKnifeSelector(0); }
+void MainMenu::onPlayBtnClicked() { openKnifeSelector(Marvok::Config::GAME_TYPE_TAPPING); }
 
-void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(1); }
+void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(Marvok::Config::GAME_TYPE_FRUIT_WAVE); }
 
 void MainMenu::openKnifeSelector(int gameType) {
     Marvok::Config::gameType = gameType;

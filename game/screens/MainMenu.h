@@ -21,7 +21,6 @@ public:
     // Button map, key listener, member variables (subscriptions, sound picture), the settings
     // store, then the five knife pictures into the texture cache.
     void onEnter() override;
-    void onExit() override;
 
     void initEventStrings() override;
     void initEventHandlers() override;

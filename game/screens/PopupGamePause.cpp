@@ -15,8 +15,6 @@ void PopupGamePause::onEnter() {
     initMemberVars();
 }
 
-void PopupGamePause::onExit() { vq::Node::onExit(); }
-
 void PopupGamePause::initMemberVars() {
     mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
     screens::scalePanelIn(mainNode);

@@ -21,7 +21,6 @@ public:
 
     // Subscriptions, button map, then the panel's scale-in and the sound picture.
     void onEnter() override;
-    void onExit() override;
 
     void initEventStrings() override;
     void initEventHandlers() override;

@@ -15,8 +15,6 @@ void PopupHighscore::onEnter() {
     updateHud();
 }
 
-void PopupHighscore::onExit() { vq::Node::onExit(); }
-
 void PopupHighscore::initMemberVars() {
     mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
     prevValueText = findChild<vq::Label>(mainNode, Marvok::GUIIDs::TXT_PREV_HIGHSCORE_VALUE);

@@ -18,7 +18,6 @@ public:
 
     // Button map, the labels and the panel's scale-in, then the two values.
     void onEnter() override;
-    void onExit() override;
 
     void initBtnGUIIIDs() override;
     void initBtnCallbacks() override;

@@ -13,8 +13,6 @@ void PopupQuitGame::onEnter() {
     initMemberVars();
 }
 
-void PopupQuitGame::onExit() { vq::Node::onExit(); }
-
 void PopupQuitGame::initMemberVars() {
     mainNode = findChild(this, Marvok::GUIIDs::MAIN_NODE);
     screens::scalePanelIn(mainNode);

@@ -14,7 +14,6 @@ public:
 
     // Button map, then the panel's scale-in.
     void onEnter() override;
-    void onExit() override;
 
     void initBtnGUIIIDs() override;
     void initBtnCallbacks() override;

@@ -26,8 +26,6 @@ void UserExperience::onEnter() {
     initMemberVars();
 }
 
-void UserExperience::onExit() { vq::Node::onExit(); }
-
 void UserExperience::initMemberVars() {
     handNode = findChild(this, Marvok::GUIIDs::NODE_UE_HAND);
     if (userExpType != core::USER_EXP_TAPPING_GAME) {

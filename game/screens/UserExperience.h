@@ -20,7 +20,6 @@ public:
 
     // Empty button map, then the hand and the animation of the stored kind.
     void onEnter() override;
-    void onExit() override;
 
     // The overlay plays no click sound: it has no buttons to click.
     bool playsClickSound() const override { return false; }

@@ -26,39 +26,37 @@ void reportCall(const char* method, const std::vector<std::string>& args) {
     if (hook) hook(method, args);
 }
 
-// A call that throws in Java must not leave the exception pending: on a native thread it would
-// stay there for the next JNI call, and on a Java thread it would escape into the host.
-void finishCall(const vq::jni::MethodInfo& info, const char* method) {
-    if (vq::jni::clearException(info.env)) vq::log("host: %s threw an exception", method);
-    info.env->DeleteLocalRef(info.classID);
+// Calls a static void method of the host. A call that throws in Java leaves no exception
+// pending (on a native thread it would stay there for the next JNI call, on a Java thread it
+// would escape into the host). True if the method was found and called, thrown or not.
+template <typename... Args>
+bool callHost(const char* classPath, const char* method, const char* signature, Args... args) {
+    vq::jni::CallStatus status;
+    vq::jni::callStaticVoid(&status, classPath, method, signature, args...);
+    if (status == vq::jni::CallStatus::Threw) vq::log("host: %s threw an exception", method);
+    return status != vq::jni::CallStatus::NotFound;
 }
 
 void callVoid(const char* classPath, const char* method) {
-    vq::jni::MethodInfo info;
-    if (!vq::jni::getStaticMethodInfo(info, classPath, method, "()V")) return;
-    info.env->CallStaticVoidMethod(info.classID, info.methodID);
-    finishCall(info, method);
-    reportCall(method, {});
+    if (callHost(classPath, method, "()V")) reportCall(method, {});
 }
 
 // Texts go to the JVM as modified UTF-8 made from repaired UTF-8; the hook sees the repaired text.
+// Their references go with the call: a native thread has no frame that would free them.
 void callWithTexts(const char* method, const char* signature, std::vector<std::string> texts) {
-    vq::jni::MethodInfo info;
-    if (!vq::jni::getStaticMethodInfo(info, VQ_HOST_CLASS_ACTIVITY, method, signature)) return;
-    jstring js[3] = {nullptr, nullptr, nullptr};
+    JNIEnv* env = vq::jni::getEnv();
+    if (!env) return;
+    using JString = vq::jni::LocalRef<jstring>;
+    JString js[3];
     for (std::size_t i = 0; i < texts.size() && i < 3; ++i) {
         texts[i] = vq::jni::sanitizeUtf8(texts[i]);
-        js[i] = vq::jni::newString(info.env, texts[i].c_str());
+        js[i] = JString(env, vq::jni::newString(env, texts[i].c_str()));
     }
-    if (texts.size() == 3)
-        info.env->CallStaticVoidMethod(info.classID, info.methodID, js[0], js[1], js[2]);
-    else
-        info.env->CallStaticVoidMethod(info.classID, info.methodID, js[0]);
-    // The strings' local references go too: a native thread has no frame that would free them.
-    for (jstring s : js)
-        if (s) info.env->DeleteLocalRef(s);
-    finishCall(info, method);
-    reportCall(method, texts);
+    const bool called =
+        texts.size() == 3
+            ? callHost(VQ_HOST_CLASS_ACTIVITY, method, signature, js[0].get(), js[1].get(), js[2].get())
+            : callHost(VQ_HOST_CLASS_ACTIVITY, method, signature, js[0].get());
+    if (called) reportCall(method, texts);
 }
 
 std::string textOf(const char* s) { return s ? std::string(s) : std::string(); }
@@ -87,11 +85,8 @@ void shareApp(const char* a, const char* b, const char* c) {
 }
 
 void shareHighscore(int score) {
-    vq::jni::MethodInfo info;
-    if (!vq::jni::getStaticMethodInfo(info, VQ_HOST_CLASS_ACTIVITY, "shareHighscore", "(I)V")) return;
-    info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(score));
-    finishCall(info, "shareHighscore");
-    reportCall("shareHighscore", {std::to_string(score)});
+    if (callHost(VQ_HOST_CLASS_ACTIVITY, "shareHighscore", "(I)V", static_cast<jint>(score)))
+        reportCall("shareHighscore", {std::to_string(score)});
 }
 
 void customMsg(const char* text) { callWithTexts("customMsg", "(Ljava/lang/String;)V", {textOf(text)}); }

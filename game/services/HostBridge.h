@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-// The host's Java package: "com/velquar/game".
-#define VQ_HOST_CLASS_ACTIVITY "com/velquar/game/AppActivity"
-#define VQ_HOST_CLASS_ADS "com/velquar/game/AppodealCallbacks"
+// The host's Java package and the two classes the game calls (JNI class paths). The native
+// methods' exported names (JniExports.cpp) spell the package too, as JNI requires.
+#define VQ_HOST_PACKAGE "com/velquar/game"
+#define VQ_HOST_CLASS_ACTIVITY VQ_HOST_PACKAGE "/AppActivity"
+#define VQ_HOST_CLASS_ADS VQ_HOST_PACKAGE "/AppodealCallbacks"
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 #include "services/SoundManager.h"
 
 #include "core/Config.h"
+#include "core/Screen.h"
 #include "services/LocalDataSaveManager.h"
 #include "vq/audio.h"
 
@@ -19,6 +20,7 @@ void SoundManager::loadSounds() {
     audioEngine->preloadEffect(Marvok::Config::AUDIO_KNIFE_THROW);
     audioEngine->preloadEffect(Marvok::Config::AUDIO_BTN_CLICKED);
     soundsLoaded = true;
+    core::clickSound = [] { getInstance()->playUIBtnClicked(); };
 }
 
 void SoundManager::playSound(std::string name) {

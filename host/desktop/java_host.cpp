@@ -7,6 +7,7 @@
 
 #include "app/AppEntry.h"
 #include "host_ui.h"
+#include "services/HostBridge.h"
 #include "vq/director.h"
 #include "vq/jni.h"
 #include "vq/log.h"
@@ -15,9 +16,9 @@ namespace desktop {
 
 namespace {
 
-const char* const kActivity = "com/velquar/game/AppActivity";
-const char* const kAds = "com/velquar/game/AppodealCallbacks";
-const char* const kDesktopHost = "com/velquar/game/DesktopHost";
+const char* const kActivity = VQ_HOST_CLASS_ACTIVITY;
+const char* const kAds = VQ_HOST_CLASS_ADS;
+const char* const kDesktopHost = VQ_HOST_PACKAGE "/DesktopHost";
 
 // Read and written on the main thread only (tasks run there).
 HostUi* gUi = nullptr;
@@ -60,16 +61,14 @@ bool fileExists(const std::string& path) {
 
 // Calls a static void (Z)V method of the host; false (logged) if it is missing or threw.
 bool callBool(const char* cls, const char* method, bool value) {
-    vq::jni::MethodInfo info;
-    if (!vq::jni::getStaticMethodInfo(info, cls, method, "(Z)V")) {
+    vq::jni::CallStatus status;
+    if (vq::jni::callStaticVoid(&status, cls, method, "(Z)V", value ? JNI_TRUE : JNI_FALSE)) return true;
+    if (status == vq::jni::CallStatus::NotFound) {
         vq::log("desktop: the Java host has no %s.%s", cls, method);
-        return false;
+    } else {
+        vq::log("desktop: %s.%s threw an exception", cls, method);
     }
-    info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jboolean>(value ? JNI_TRUE : JNI_FALSE));
-    const bool threw = vq::jni::clearException(info.env);
-    if (threw) vq::log("desktop: %s.%s threw an exception", cls, method);
-    info.env->DeleteLocalRef(info.classID);
-    return !threw;
+    return false;
 }
 
 }  // namespace
@@ -106,7 +105,7 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
         return false;
     }
 
-    jclass host = vq::jni::findClass(env, kDesktopHost);
+    vq::jni::LocalRef<jclass> host(env, vq::jni::findClass(env, kDesktopHost));
     if (!host) {
         vq::log("desktop: %s: no class %s", jar.c_str(), kDesktopHost);
         return false;
@@ -118,9 +117,8 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
         {const_cast<char*>("adsQueried"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeAdsQueried)},
         {const_cast<char*>("log"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeLog)},
     };
-    const jint rc = env->RegisterNatives(host, natives, static_cast<jint>(sizeof natives / sizeof natives[0]));
+    const jint rc = env->RegisterNatives(host.get(), natives, static_cast<jint>(sizeof natives / sizeof natives[0]));
     vq::jni::clearException(env);
-    env->DeleteLocalRef(host);
     if (rc != JNI_OK) {
         vq::log("desktop: cannot register the desktop host's natives");
         return false;
@@ -128,17 +126,14 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
 
     // As the phone's host: the game library loads through the host class, JNI_OnLoad runs, and
     // the game's natives bind to the host classes.
-    vq::jni::MethodInfo load;
-    if (!vq::jni::getStaticMethodInfo(load, kActivity, "loadLibrary", "(Ljava/lang/String;)V")) {
+    vq::jni::LocalRef<jstring> name(env, vq::jni::newString(env, "velquar"));
+    vq::jni::CallStatus status;
+    vq::jni::callStaticVoid(&status, kActivity, "loadLibrary", "(Ljava/lang/String;)V", name.get());
+    if (status == vq::jni::CallStatus::NotFound) {
         vq::log("desktop: %s: no %s.loadLibrary", jar.c_str(), kActivity);
         return false;
     }
-    jstring name = vq::jni::newString(load.env, "velquar");
-    load.env->CallStaticVoidMethod(load.classID, load.methodID, name);
-    const bool failed = vq::jni::clearException(load.env);
-    load.env->DeleteLocalRef(name);
-    load.env->DeleteLocalRef(load.classID);
-    if (failed) {
+    if (status == vq::jni::CallStatus::Threw) {
         vq::log("desktop: the Java host could not load libvelquar.so (java.library.path=%s)", libs.c_str());
         return false;
     }

@@ -27,6 +27,7 @@
 #include "vq/log.h"
 #include "vq/node.h"
 #include "vq/random.h"
+#include "vq/store.h"
 
 namespace {
 
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     }
     files.setDefaultResourceRoot(res);
     if (!opt.dataDir.empty()) files.setWritablePath(opt.dataDir);
+    // One program at a time on a data folder: a second one would write over the first's store.
+    if (std::string why; !vq::lockDataFolder(files.writablePath(), why)) {
+        std::fprintf(stderr, "velquar: %s\n", why.c_str());
+        return 1;
+    }
     vq::log("desktop: data folder %s", files.writablePath().c_str());
 
     std::vector<desktop::ScriptOp> ops;

@@ -64,5 +64,50 @@ TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
     events.dispatchTouches(TouchPhase::Ended, down);
 }
 
+// A handler may dispatch touches itself (a tool replaying input, a test driving a button): the
+// nested dispatch reuses buffers of its own depth as the outer one does, and a button's capture
+// allocates nothing once its claim list has grown.
+TEST_F(FrameAllocation, NestedTouchDispatchAllocatesNothing) {
+    if (!alloc_counter::kAllocationsCounted)
+        GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    auto& events = Director::instance().eventDispatcher();
+    Touch outer, inner;
+    outer.location = {100, 100};
+    inner.id = 1;
+    inner.location = {200, 200};
+    const std::vector<Touch> outerTouches{outer}, innerTouches{inner};
+    int outerSeen = 0, innerSeen = 0, claimed = 0;
+    auto* all = EventListenerTouchAllAtOnce::create();
+    all->onTouchesMoved = [&](const std::vector<Touch*>& ts, Event*) {
+        if (ts[0]->id == inner.id) {
+            ++innerSeen;
+            return;
+        }
+        ++outerSeen;
+        events.dispatchTouches(TouchPhase::Moved, innerTouches);
+    };
+    events.addListenerWithSceneGraphPriority(all, stage());
+    auto* button = EventListenerTouchOneByOne::create();
+    button->onTouchBegan = [&](Touch*, Event*) { return ++claimed > 0; };
+    Probe* p = Probe::make();
+    stage()->addChild(p, 1);
+    events.addListenerWithSceneGraphPriority(button, p);
+    auto gesture = [&] {
+        events.dispatchTouches(TouchPhase::Began, outerTouches);
+        events.dispatchTouches(TouchPhase::Began, innerTouches);
+        for (int i = 0; i < 10; ++i) events.dispatchTouches(TouchPhase::Moved, outerTouches);
+        events.dispatchTouches(TouchPhase::Ended, innerTouches);
+        events.dispatchTouches(TouchPhase::Ended, outerTouches);
+    };
+    gesture();  // warm up: the buffers of both depths and the claim list grow here
+
+    const long before = alloc_counter::allocations().load();
+    for (int i = 0; i < 20; ++i) gesture();
+    EXPECT_EQ(alloc_counter::allocations().load() - before, 0);
+    EXPECT_EQ(outerSeen, 21 * 10);
+    EXPECT_EQ(innerSeen, 21 * 10);
+    EXPECT_EQ(claimed, 21 * 2);
+}
+
 }  // namespace
 }  // namespace vq::test

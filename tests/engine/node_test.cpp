@@ -3,6 +3,9 @@
 // matter most under AddressSanitizer).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "core_fixtures.h"
 #include "vq/action.h"
 #include "vq/event.h"
@@ -306,6 +309,40 @@ TEST_F(NodeTest, ParentRemovedByAChildsCallFuncTakesTheChildAlong) {
     frames(5);
     EXPECT_TRUE(parentGone);
     EXPECT_TRUE(childGone);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// A node past one turn is turned by its angle's remainder of a turn; the engine's own remainder
+// must be fmod's to the bit, or the same game would turn differently than it used to.
+TEST_F(NodeTest, AnglesPastOneTurnTurnExactlyAsTheirRemainder) {
+    std::vector<float> angles = {360, -360, 720, 359.99997f, 360.00003f, -719.99994f, 1e7f + 0.5f,
+                                 -123456.78f, 134217700.0f, 134217728.0f, 2e9f, -3e9f, 90 + 360 * 5, -270 - 3600};
+    for (int k = 1; k < 400000; k += 997) {
+        const float turn = 360.0f * static_cast<float>(k);
+        angles.push_back(std::nextafter(turn, 0.0f));
+        angles.push_back(std::nextafter(turn, 1e30f));
+        angles.push_back(-std::nextafter(turn, 0.0f));
+        angles.push_back(static_cast<float>(k) * 7.31f - 1000.0f);
+    }
+    Node* turned = Node::create();
+    Node* reduced = Node::create();
+    for (Node* n : {turned, reduced}) {
+        n->setContentSize({10, 20});
+        n->setAnchorPoint({0.5f, 0.5f});
+        n->setScale(1.5f);
+    }
+    for (float angle : angles) {
+        turned->setRotation(angle);
+        reduced->setRotation(std::fmod(angle, 360.0f));
+        const Affine a = turned->nodeToParent(), b = reduced->nodeToParent();
+        ASSERT_TRUE(a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty)
+            << "angle " << angle;
+    }
 }
 
 }  // namespace

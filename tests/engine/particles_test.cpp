@@ -328,5 +328,30 @@ TEST_F(ParticlesTest, DrawsInOneBatchWithTheReplacedTextureAndReplaysFromASeed) 
     EXPECT_TRUE(differs);
 }
 
+// A game makes a burst of one file at every cut: the file is read and parsed once. Seen here by
+// emptying the files after the first bursts: the next ones are made as before, and the broken
+// file's problem is not logged again.
+TEST_F(ParticlesTest, EachFileIsReadOnceAndLaterBurstsComeFromWhatItGave) {
+    TempDir dir;
+    dir.writePicture("juice & pulp.png", 4, 4);
+    dir.writeText("burst.plist", kBurst);
+    dir.writeText("broken.plist", "<plist><dict><key>maxParticles</key><integer>x</integer></dict></plist>");
+    LogCapture logs;
+    const ParticleDesc first = ParticleSystem::create("burst.plist")->desc();
+    ParticleSystem::create("broken.plist");
+    ASSERT_EQ(logs.lines.size(), 1u);
+    dir.writeText("burst.plist", "");
+    dir.writeText("broken.plist", "");
+
+    ParticleSystem* again = ParticleSystem::create("burst.plist");
+    EXPECT_EQ(again->desc().maxParticles, first.maxParticles);
+    EXPECT_EQ(again->desc().textureFile, first.textureFile);
+    ASSERT_NE(again->texture(), nullptr);
+    again->update(0.1f);
+    EXPECT_GT(again->particleCount(), 0);
+    EXPECT_FALSE(ParticleSystem::create("broken.plist")->isActive());
+    EXPECT_EQ(logs.lines.size(), 1u) << logs.lines.back();
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -62,6 +62,68 @@ TEST_F(DrawTreeTest, VisitsInZOrderWithCascadingOpacityAndHidesInvisibleSubtrees
     EXPECT_TRUE(none.order.empty());
 }
 
+// The world transforms are kept on the nodes between drawings: whatever changed since, every
+// node must draw where its transform chain puts it now.
+TEST_F(DrawTreeTest, KeptWorldTransformsFollowEveryChangeOfTheChain) {
+    TempDir dir;
+    dir.writePicture("leaf.png", 10, 10);
+    Node* root = Node::create();
+    Node* arm = Node::create();
+    Node* other = Node::create();
+    other->setPosition(300, 0);
+    Sprite* leaf = Sprite::create("leaf.png");
+    root->addChild(arm);
+    root->addChild(other);
+    arm->addChild(leaf);
+    leaf->setPosition(10, 0);
+
+    auto drawnOrigin = [&]() {
+        RecordingCanvas canvas;
+        drawTree(canvas, root);
+        EXPECT_EQ(canvas.quads.size(), 1u);
+        return canvas.quads.empty() ? Vec2(-1, -1) : canvas.quads[0].world.apply({0, 0});
+    };
+    auto expectAt = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const Vec2 got = drawnOrigin(), want = leaf->nodeToWorld().apply({0, 0});
+        EXPECT_NEAR(got.x, want.x, 1e-3);
+        EXPECT_NEAR(got.y, want.y, 1e-3);
+    };
+    expectAt("first drawing");
+    arm->setPosition(50, 60);
+    expectAt("the parent moved");
+    expectAt("nothing changed");
+    root->setRotation(90);
+    expectAt("the root turned");
+    auto drawHidden = [&]() {
+        RecordingCanvas canvas;
+        drawTree(canvas, root);
+        EXPECT_TRUE(canvas.quads.empty());
+    };
+    leaf->setVisible(false);
+    arm->setScale(2);
+    drawHidden();
+    leaf->setVisible(true);
+    expectAt("the parent scaled while the leaf was hidden");
+    arm->setVisible(false);
+    root->setPosition(5, 5);
+    drawHidden();
+    arm->setVisible(true);
+    expectAt("the root moved while the leaf's parent was hidden");
+    leaf->retain();
+    arm->removeChild(leaf, false);
+    other->addChild(leaf);
+    leaf->release();
+    expectAt("moved to another parent that did not move");
+    {
+        RecordingCanvas canvas;
+        drawTree(canvas, root, Affine{1, 0, 0, 1, 0, 100});
+        ASSERT_EQ(canvas.quads.size(), 1u);
+        EXPECT_NEAR(canvas.quads[0].world.apply({0, 0}).y, leaf->nodeToWorld().apply({0, 0}).y + 100, 1e-3);
+    }
+    expectAt("drawn once under another parent world, then as before");
+}
+
 TEST(PixelMappingTest, PlacesTheDesignAreaAsTheViewDoesOnEveryTarget) {
     struct Case {
         const char* what;
@@ -149,6 +211,36 @@ TEST_F(ScreenshotTest, ARotatedSpriteShowsItsColourOnABlackBackground) {
     EXPECT_TRUE(near(at(shot, 240 + 80 * c, 400 + 80 * s), black));
     for (Vec2 corner : {Vec2(0, 0), Vec2(479, 0), Vec2(0, 799), Vec2(479, 799)})
         EXPECT_TRUE(near(at(shot, corner.x, corner.y), black)) << corner.x << "," << corner.y;
+}
+
+// A node scaled far beyond the screen costs what the screen costs: SDL is never handed a picture
+// or a vertex far outside it (a turned 32,000-pixel copy would need gigabytes).
+TEST_F(ScreenshotTest, AHugelyScaledSpriteCoversTheScreenCheaply) {
+    dir_.writePicture("tile.png", 64, 64, {30, 200, 60, 255});
+    struct Case {
+        const char* what;
+        float scale, rotation;
+        bool covers;
+    } cases[] = {
+        {"scaled 500, turned", 500, 30, true},
+        {"scaled 500, upright", 500, 0, true},
+        {"scaled 1e30", 1e30f, 10, false},  // nothing sensible to draw; it must not crash
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene* scene = Scene::create();
+        Sprite* big = Sprite::create("tile.png");
+        big->setPosition(240, 400);
+        big->setScale(c.scale);
+        big->setRotation(c.rotation);
+        scene->addChild(big);
+        Director::instance().runWithScene(scene);
+        const Image shot = shoot();
+        ASSERT_EQ(shot.width, 480);
+        if (!c.covers) continue;
+        for (Vec2 p : {Vec2(240, 400), Vec2(0, 0), Vec2(479, 799), Vec2(0, 799)})
+            EXPECT_TRUE(near(at(shot, p.x, p.y), {30, 200, 60, 255})) << p.x << "," << p.y;
+    }
 }
 
 TEST_F(ScreenshotTest, OpacityAndMirroringReachThePixels) {

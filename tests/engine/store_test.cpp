@@ -1,6 +1,8 @@
 #include "vq/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "io_fixtures.h"
+#include "settings_file.h"
 #include "vq/files.h"
 
 namespace {
@@ -20,21 +23,7 @@ using vq::test::writeAll;
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// Bit by bit, independent of the engine's table: CRC-32 as zip and PNG use it.
-std::uint32_t referenceCrc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string withChecksum(const std::string& body) {
-    char line[32];
-    std::snprintf(line, sizeof line, "crc32 %08X\n", static_cast<unsigned>(referenceCrc32(body)));
-    return body + line;
-}
+using testsupport::withChecksum;
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -336,6 +325,138 @@ TEST_F(StoreTest, AFailingWriteKeepsTheValueAndIsLoggedOnce) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("store: " + dir + "plain/settings.vqs: cannot create ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(", the value is kept for this run only"), std::string::npos);
+}
+
+// Whatever sits at the file's name, the store reads only a regular file of a sane size, never
+// blocks on it, and takes anything else for a damaged file.
+TEST_F(StoreTest, OnlyARegularFileOfASaneSizeIsRead) {
+    storeSample();
+    // A valid file over the limit: many long keys, checksummed, so only its size is wrong.
+    std::string huge = "velquar-settings 1\n";
+    for (int i = 0; huge.size() <= (4u << 20); ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "K%07d", i);
+        huge += "int " + std::string(key) + std::string(200, 'x') + " 1\n";
+    }
+    huge = withChecksum(huge);
+    struct Case { const char* name; const char* problem; };
+    const Case cases[] = {
+        {"fifo", "not a regular file"},
+        {"link to a device", "not a regular file"},
+        {"folder", "not a regular file"},
+        {"over 4 MiB", "too large (over 4194304 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + path + "' '" + path + ".bad'").c_str());
+        const std::string name = c.name;
+        if (name == "fifo") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        } else if (name == "link to a device") {
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+        } else if (name == "folder") {
+            ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        } else {
+            writeAll(path, huge);
+        }
+        lines.clear();
+        store.reload();  // would hang on the FIFO and fill memory from the device
+        ASSERT_EQ(lines.size(), 1u) << lines.back();
+        EXPECT_EQ(lines[0], "store: " + path + ": " + c.problem + ", using the last good copy");
+        expectSample();
+        struct stat st{};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));  // put back from the backup
+        lines.clear();
+        store.reload();
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+// Two programs writing the same store at once (which the folder lock prevents, but a store must
+// survive anyway): every write succeeds and the file always reads cleanly, holding the whole
+// store of whichever wrote last.
+TEST_F(StoreTest, TwoProcessesWritingOneFileNeverShareATemporaryName) {
+    constexpr int kSets = 300;
+    auto writer = [&](const char* key) {
+        store.open(path);  // may load some of the other's values: they are in the file
+        for (int i = 1; i <= kSets; ++i) store.setInteger(key, i);
+    };
+    // Both files exist before either writer opens them; a store opened while only the backup
+    // exists rightly recovers it (and says so).
+    store.setInteger("KEY_START", 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        writer("KEY_CHILD");
+        ::_exit(lines.empty() ? 0 : 1);  // any log line is a failed write
+    }
+    writer("KEY_PARENT");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's writes failed";
+    store.reload();
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    // The last write was the whole store of one of them, with its own key at its last value.
+    EXPECT_TRUE(store.getInteger("KEY_CHILD", 0) == kSets || store.getInteger("KEY_PARENT", 0) == kSets);
+    EXPECT_EQ(store.getInteger("KEY_START", 0), 1);
+}
+
+// A write cut short by a kill leaves its temporary file; the next start removes it, and never one
+// of a writer still running.
+TEST_F(StoreTest, TemporariesOfWritersThatAreGoneAreRemoved) {
+    store.setInteger("KEY_HIGHEST_SCORE", 1);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string stale = path + ".tmp-" + std::to_string(gone);
+    const std::string staleBackup = path + ".bak.tmp-" + std::to_string(gone);
+    const std::string running = path + ".tmp-" + std::to_string(::getppid());
+    const std::string other = path + ".tmp-notapid";
+    for (const std::string& f : {stale, staleBackup, running, other}) writeAll(f, "half a file");
+    store.reload();
+    EXPECT_FALSE(fileExists(stale));
+    EXPECT_FALSE(fileExists(staleBackup));
+    EXPECT_TRUE(fileExists(running));
+    EXPECT_TRUE(fileExists(other));
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 1);
+    EXPECT_TRUE(lines.empty());
+}
+
+// The lock is per process: a second process on the same folder is refused with the holder's pid,
+// and gets it once the holder is gone.
+TEST(DataFolderLock, OneProcessAtATime) {
+    const std::string dir = makeTempDir("lock");
+    ASSERT_FALSE(dir.empty());
+    const std::string folder = dir + "sub";  // made by the lock
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        std::string why;
+        const char took = vq::lockDataFolder(folder, why) ? 'y' : 'n';
+        (void)!::write(go[1], &took, 1);
+        char c;
+        (void)!::read(done[0], &c, 1);  // holds the lock until told
+        ::_exit(0);
+    }
+    char took = 0;
+    ASSERT_EQ(::read(go[0], &took, 1), 1);
+    ASSERT_EQ(took, 'y');
+    std::string error;
+    EXPECT_FALSE(vq::lockDataFolder(folder, error));
+    EXPECT_EQ(error, "the data folder " + folder + "/ is in use by another program (pid " +
+                         std::to_string(holder) + ")");
+    EXPECT_TRUE(vq::lockDataFolder(dir, error)) << error;  // another folder is free
+    (void)!::write(done[1], "x", 1);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    EXPECT_TRUE(vq::lockDataFolder(folder, error)) << error;  // free once the holder is gone
+    EXPECT_TRUE(vq::lockDataFolder(folder + "/", error)) << error;  // already ours
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    vq::test::removeTempDir(dir);
 }
 
 }  // namespace

@@ -79,6 +79,86 @@ TEST_F(JniLookupTest, NullArgumentsFail) {
 }
 
 // A native thread is attached on its first lookup, keeps one env, and is detached when it ends.
+// One call: look up, call with the arguments, clear what it threw, delete the class reference.
+// The three outcomes, on the main thread and on a native one; a native thread has no frame that
+// frees local references, so a reference left behind by any of the many calls shows up as a
+// checked-JNI warning of the fixture.
+TEST_F(JniLookupTest, CallStaticVoidReturnsMissesOrThrowsAndLeavesNothingBehind) {
+    using vq::jni::CallStatus;
+    constexpr int kRounds = 100;
+    // failNextHostCall talks to the JVM through the main thread's env, so the worker's one
+    // throwing call is armed before it starts.
+    auto throwing = [](JNIEnv* env) {
+        CallStatus status = CallStatus::Returned;
+        EXPECT_FALSE(vq::jni::callStaticVoid(&status, "com/velquar/game/AppActivity",
+                                             "showInterstitial", "()V"));
+        EXPECT_EQ(status, CallStatus::Threw);
+        EXPECT_FALSE(env->ExceptionCheck());
+    };
+    auto rounds = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            CallStatus status = CallStatus::Threw;
+            EXPECT_TRUE(vq::jni::callStaticVoid(&status, "com/velquar/game/AppActivity",
+                                                "shareHighscore", "(I)V", static_cast<jint>(i)));
+            EXPECT_EQ(status, CallStatus::Returned);
+            EXPECT_FALSE(vq::jni::callStaticVoid(&status, "com/velquar/game/AppActivity",
+                                                 "shareHighscore", "(J)V", static_cast<jlong>(i)));
+            EXPECT_EQ(status, CallStatus::NotFound);
+            EXPECT_FALSE(vq::jni::callStaticVoid(&status, "com/velquar/game/NoSuchClass", "f", "()V"));
+            EXPECT_EQ(status, CallStatus::NotFound);
+        }
+        // The status is optional.
+        EXPECT_TRUE(vq::jni::callStaticVoid(nullptr, "com/velquar/game/AppActivity",
+                                            "removeSplashScreen", "()V"));
+    };
+    for (int i = 0; i < kRounds; ++i) {
+        jnitest::failNextHostCall("AppActivity.showInterstitial");
+        throwing(jnitest::env());
+    }
+    rounds();
+    jnitest::failNextHostCall("AppActivity.showInterstitial");
+    std::thread worker([&] {
+        throwing(vq::jni::getEnv());
+        rounds();
+    });
+    worker.join();
+
+    const auto calls = jnitest::hostCalls();
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(kRounds + (kRounds + 1) + 1 + (kRounds + 1)));
+    EXPECT_EQ(calls[0].method, "AppActivity.showInterstitial");
+    EXPECT_EQ(calls[kRounds].method, "AppActivity.shareHighscore");
+    EXPECT_EQ(calls[kRounds].args, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(calls[kRounds + 7].args, (std::vector<std::string>{"7"}));
+    EXPECT_EQ(calls[2 * kRounds].method, "AppActivity.removeSplashScreen");
+}
+
+// A LocalRef deletes what it owns when it goes, once: moved-from guards and released references
+// are not deleted (a double delete or a leak on the native thread is a checked-JNI warning).
+TEST_F(JniLookupTest, LocalRefDeletesItsReferenceOnce) {
+    std::thread worker([] {
+        JNIEnv* env = vq::jni::getEnv();
+        ASSERT_NE(env, nullptr);
+        for (int i = 0; i < 200; ++i) {
+            vq::jni::LocalRef<jstring> text(env, vq::jni::newString(env, "x"));
+            ASSERT_TRUE(text);
+            vq::jni::LocalRef<jstring> moved(std::move(text));
+            EXPECT_FALSE(text);
+            EXPECT_EQ(vq::jni::toStdString(env, moved.get()), "x");
+            vq::jni::LocalRef<jstring> other(env, vq::jni::newString(env, "y"));
+            other = std::move(moved);  // "y" goes now, "x" at the end of the round
+            EXPECT_EQ(vq::jni::toStdString(env, other.get()), "x");
+        }
+        vq::jni::LocalRef<jstring> kept(env, vq::jni::newString(env, "kept"));
+        jstring raw = kept.release();
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(vq::jni::toStdString(env, raw), "kept");
+        env->DeleteLocalRef(raw);
+        vq::jni::LocalRef<jstring> none;
+        EXPECT_FALSE(none);
+    });
+    worker.join();
+}
+
 TEST_F(JniLookupTest, ANativeThreadIsAttachedOnceAndDetachedAtExit) {
     jobject javaThread = nullptr;
     JNIEnv* first = nullptr;

@@ -1,7 +1,10 @@
 #include "commands.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -170,17 +173,20 @@ bool parseWords(const std::string& line, const std::vector<std::string>& w, Comm
 }  // namespace
 
 bool scriptSeed(std::FILE* script, std::uint32_t& seed) {
-    char buf[4096];
+    // Lines read as the run reads them (getline: a NUL byte stays inside its line).
+    char* buf = nullptr;
+    std::size_t capacity = 0;
     bool found = false;
-    while (std::fgets(buf, sizeof buf, script)) {
+    for (ssize_t n; (n = ::getline(&buf, &capacity, script)) >= 0;) {
         Command c;
         std::string error;
-        const ParseResult r = parseCommand(buf, c, error);
+        const ParseResult r = parseCommand(std::string(buf, static_cast<std::size_t>(n)), c, error);
         if (r == ParseResult::Skip) continue;
         found = r == ParseResult::Command && c.kind == Command::Kind::Seed;
         if (found) seed = static_cast<std::uint32_t>(c.count);
         break;
     }
+    std::free(buf);
     std::rewind(script);
     return found;
 }
@@ -190,6 +196,11 @@ long long framesForSeconds(double seconds) {
 }
 
 ParseResult parseCommand(const std::string& line, Command& out, std::string& error) {
+    // No text of ours holds one; it would cut a word short wherever C strings take over.
+    if (line.find('\0') != std::string::npos) {
+        error = "the line holds a NUL byte";
+        return ParseResult::Error;
+    }
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);

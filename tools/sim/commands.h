@@ -28,7 +28,8 @@ struct Command {
 
 enum class ParseResult { Command, Skip, Error };
 
-// Parses one line. Skip: blank or a comment ('#' first). Error: `error` says what is wrong.
+// Parses one line. Skip: blank or a comment ('#' first). Error: `error` says what is wrong (a
+// line holding a NUL byte is always an error).
 ParseResult parseCommand(const std::string& line, Command& out, std::string& error);
 
 // The seed a script asks for in its first command (`seed N`), if it does.

@@ -44,18 +44,16 @@ bool Host::startJvm(const std::string& jar, std::string& whyNot) {
     }
     // Java loads the library itself: JNI_OnLoad runs and the native methods bind to the host
     // classes, in the very copy of libvelquar.so this program runs.
-    vq::jni::MethodInfo info;
-    if (!vq::jni::getStaticMethodInfo(info, VQ_HOST_CLASS_ACTIVITY, "loadLibrary",
-                                      "(Ljava/lang/String;)V")) {
+    JNIEnv* env = vq::jni::getEnv();
+    vq::jni::LocalRef<jstring> name(env, env ? vq::jni::newString(env, "velquar") : nullptr);
+    vq::jni::CallStatus status;
+    vq::jni::callStaticVoid(&status, VQ_HOST_CLASS_ACTIVITY, "loadLibrary", "(Ljava/lang/String;)V",
+                            name.get());
+    if (status == vq::jni::CallStatus::NotFound) {
         whyNot = "the host jar has no AppActivity.loadLibrary (" + jar + ")";
         return false;
     }
-    jstring name = info.env->NewStringUTF("velquar");
-    info.env->CallStaticVoidMethod(info.classID, info.methodID, name);
-    const bool threw = vq::jni::clearException(info.env);
-    if (name) info.env->DeleteLocalRef(name);
-    info.env->DeleteLocalRef(info.classID);
-    if (threw) {
+    if (status == vq::jni::CallStatus::Threw) {
         whyNot = "System.loadLibrary(\"velquar\") failed in " + libDir;
         return false;
     }
@@ -64,19 +62,12 @@ bool Host::startJvm(const std::string& jar, std::string& whyNot) {
 }
 
 bool Host::callNative(const char* cls, const char* method, bool value, std::string& error) {
-    vq::jni::MethodInfo info;
-    if (!vq::jni::getStaticMethodInfo(info, cls, method, "(Z)V")) {
-        error = std::string("the host has no native method ") + method;
-        return false;
-    }
-    info.env->CallStaticVoidMethod(info.classID, info.methodID, value ? JNI_TRUE : JNI_FALSE);
-    const bool threw = vq::jni::clearException(info.env);
-    info.env->DeleteLocalRef(info.classID);
-    if (threw) {
-        error = std::string(method) + " threw in the JVM";
-        return false;
-    }
-    return true;
+    vq::jni::CallStatus status;
+    if (vq::jni::callStaticVoid(&status, cls, method, "(Z)V", value ? JNI_TRUE : JNI_FALSE)) return true;
+    error = status == vq::jni::CallStatus::NotFound
+                ? std::string("the host has no native method ") + method
+                : std::string(method) + " threw in the JVM";
+    return false;
 }
 
 bool Host::rewardedVideoFinished(bool finished, std::string& error) {

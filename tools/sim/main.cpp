@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <SDL_thread.h>
+
 #include "autoplay.h"
 #include "sim.h"
 
@@ -117,5 +119,9 @@ int main(int argc, char** argv) {
     }
     if (in != stdin) std::fclose(in);
     std::fflush(stdout);
+    // SDL keeps this thread's error text (set by a font or picture that fails to load) in
+    // thread-local storage, which the leak check of sanitizer builds does not scan: free it, so
+    // that it is not reported as lost.
+    SDL_TLSCleanup();
     return code;
 }

@@ -110,6 +110,8 @@ bool Sim::start(std::string& whyNot) {
         whyNot = "cannot make the data folder " + options_.dataDir;
         return false;
     }
+    // One program at a time on a data folder: a second one would write over the first's store.
+    if (!vq::lockDataFolder(options_.dataDir, whyNot)) return false;
 
     if (options_.jvm) {
         std::string why;
@@ -418,18 +420,18 @@ bool Sim::runLine(const std::string& line) {
 }
 
 void Sim::runScript(std::FILE* in) {
-    std::string line;
-    char buf[4096];
+    // getline, not fgets: a NUL byte stays inside its line instead of ending the text early.
+    char* buf = nullptr;
+    std::size_t capacity = 0;
     bool going = true;
-    while (going && std::fgets(buf, sizeof buf, in)) {
-        line += buf;
-        if (line.empty() || line.back() != '\n') {
-            if (!std::feof(in)) continue;  // a line longer than the buffer
-        }
+    while (going) {
+        const ssize_t n = ::getline(&buf, &capacity, in);
+        if (n < 0) break;
+        std::string line(buf, static_cast<std::size_t>(n));
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         going = runLine(line);
-        line.clear();
     }
+    std::free(buf);
 }
 
 }  // namespace sim

@@ -58,11 +58,14 @@ Json stateSnapshot() {
             if (!n->customClassName().empty()) screens.push_back(n->customClassName());
         });
     }
-    Json stored = Json::object();
+    // The store's keys are unique and sorted: the object is built in one pass. Inserting them one
+    // by one would search the ordered object for each key, quadratic in the number of keys.
+    std::vector<std::pair<std::string, Json>> values;
     for (const vq::SettingsStore::Entry& e : vq::SettingsStore::instance().entries()) {
-        if (e.type == vq::SettingsStore::Type::Bool) stored[e.key] = e.value != 0;
-        else stored[e.key] = e.value;
+        if (e.type == vq::SettingsStore::Type::Bool) values.emplace_back(e.key, e.value != 0);
+        else values.emplace_back(e.key, e.value);
     }
+    Json stored = Json::object_t(values.begin(), values.end());
 
     Json s = Json::object();
     const std::string scene = runningSceneClass();

@@ -170,6 +170,24 @@ private:
     // buffer of this dispatch depth.
     std::vector<EventListener*>& collect(int kindMask, const std::string* customName);
     void dispatchCustom(EventCustom* event);
+
+    // The steps of one touch dispatch, in order.
+    struct TouchBuffers;
+    // Brings each touch's history (start, previous, current location) up to date by id and
+    // copies it into `current`; an ended or cancelled touch leaves the history.
+    void trackTouches(TouchPhase phase, const std::vector<Touch>& touches, std::vector<Touch>& current);
+    // Keeps gestures that began under a scene fade unheard: false during a fade (ending the
+    // captures), and after it drops from `current` the moves and ends of such gestures; false if
+    // nothing is left to deliver.
+    bool passFade(TouchPhase phase, const std::vector<Touch>& touches, std::vector<Touch>& current);
+    // Gives each touch to the one-by-one listeners of `list`, topmost first, and appends to
+    // `unswallowed` every touch that no swallowing capture kept.
+    void deliverOneByOne(TouchPhase phase, const std::vector<EventListener*>& list,
+                         std::vector<Touch>& current, std::vector<Touch*>& unswallowed);
+    // Gives the unswallowed touches together to the all-at-once listeners of `list`.
+    void deliverAllAtOnce(TouchPhase phase, const std::vector<EventListener*>& list,
+                          const std::vector<Touch*>& unswallowed);
+    // Forgets every capture of the touch id.
     void dropClaims(int touchId);
     // Still wanted at the moment of the call: not removed, enabled, its node on stage.
     static bool callable(const EventListener* listener);

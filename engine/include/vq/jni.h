@@ -24,7 +24,8 @@
 namespace vq::jni {
 
 // What a successful lookup yields. `classID` is a local reference owned by the caller, who
-// deletes it (DeleteLocalRef) after the call.
+// deletes it (DeleteLocalRef, or a LocalRef) after the call. For a static void method,
+// callStaticVoid below does lookup, call and clean-up in one.
 struct MethodInfo {
     JNIEnv* env = nullptr;
     jclass classID = nullptr;
@@ -77,6 +78,61 @@ jclass findClass(JNIEnv* env, const char* classPath);
 // left empty and no local reference is held.
 bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* methodName,
                          const char* signature);
+
+// --- References and calls ---
+
+// Owns one local reference and deletes it when it goes. A thread the JVM did not start has no
+// Java frame that would free its local references, so every one must be deleted, also on the
+// early returns. Move-only; null (nothing owned) is allowed.
+template <typename T>
+class LocalRef {
+public:
+    LocalRef() = default;
+    LocalRef(JNIEnv* env, T ref) : env_(env), ref_(ref) {}
+    ~LocalRef() { reset(); }
+    LocalRef(LocalRef&& other) noexcept : env_(other.env_), ref_(other.release()) {}
+    LocalRef& operator=(LocalRef&& other) noexcept {
+        if (this != &other) {
+            reset();
+            env_ = other.env_;
+            ref_ = other.release();
+        }
+        return *this;
+    }
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+
+    T get() const { return ref_; }
+    explicit operator bool() const { return ref_ != nullptr; }
+    // Gives the reference up without deleting it.
+    T release() {
+        T ref = ref_;
+        ref_ = nullptr;
+        return ref;
+    }
+    void reset() {
+        if (ref_ && env_) env_->DeleteLocalRef(ref_);
+        ref_ = nullptr;
+    }
+
+private:
+    JNIEnv* env_ = nullptr;
+    T ref_ = nullptr;
+};
+
+// How a static void call went, for callers that say why it failed.
+enum class CallStatus {
+    Returned,  // found, called, returned normally
+    NotFound,  // no VM, no such class or no such method: nothing was called
+    Threw,     // found and called; it threw (the exception is cleared)
+};
+
+// Looks up the static void method `methodName` with JNI `signature` of class `classPath` for the
+// calling thread, calls it with the JNI arguments that follow (jint, jboolean, jobject, ... as
+// the signature says), clears any exception it threw and deletes the class reference. True if
+// it returned normally. `status`, if not null, tells a missing method from one that threw.
+bool callStaticVoid(CallStatus* status, const char* classPath, const char* methodName,
+                    const char* signature, ...);
 
 // --- Strings ---
 

@@ -52,6 +52,12 @@ private:
     float wrap_ = 0;
     Color3B outlineColor_ = Color3B::black();
     int outline_ = 0;
+    // The font file last found, and what it was found for (the label's font, the default font,
+    // the size): a new text needs no search of the disk.
+    struct FoundFont {
+        std::string font, fallback, path;
+        int pixelSize = 0;
+    } found_;
     RefPtr<Texture> texture_;  // null while there is nothing to draw
     Size textSize_;            // the rendered text's size (the content size unless set apart)
 };

@@ -30,6 +30,7 @@ class Scene;
 namespace detail {
 class ActionManager;
 class Scheduler;
+struct TreeDrawer;
 void assignEventOrder(Node* root, unsigned& counter);
 }  // namespace detail
 
@@ -90,7 +91,8 @@ public:
 
     // --- Geometry ---
     // Content to parent coordinates: translate(position) * rotate * scale * translate(-anchor*size).
-    Affine nodeToParent() const;
+    // Kept until the node's transform changes.
+    const Affine& nodeToParent() const;
     Affine nodeToWorld() const;
     Affine worldToNode() const { return nodeToWorld().inverse(); }
     Vec2 convertToWorldSpace(Vec2 p) const { return nodeToWorld().apply(p); }
@@ -158,9 +160,13 @@ private:
     friend class detail::ActionManager;
     friend class detail::Scheduler;
     friend class EventDispatcher;
+    friend struct detail::TreeDrawer;
     friend void detail::assignEventOrder(Node* root, unsigned& counter);
 
-    void dirty() { transformChanged(); }
+    void dirty() {
+        localDirty_ = worldDirty_ = true;
+        transformChanged();
+    }
     void insertChild(Node* child);
     // Runs onEnter on this node, then on each child's subtree; enterTree/exitTree are what the
     // tree and the director call.
@@ -182,6 +188,12 @@ private:
     bool running_ = false;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+    // Transforms kept between frames: the own one until it changes, the world one as the last
+    // drawing found it (worldDirty_: to be made again from the parent's at the next drawing).
+    mutable Affine local_;
+    mutable bool localDirty_ = true;
+    bool worldDirty_ = true;
+    Affine world_;
     // Bookkeeping of the engine's services, so that clean-up of a node that has nothing
     // registered costs nothing.
     unsigned actionCount_ = 0;    // entries in the action manager

@@ -4,8 +4,9 @@
 // Every set is on disk when it returns: the whole store is written to a new file, synced and
 // renamed over the old one, first for the backup copy (<file>.bak), then for the main file. A main
 // file that is cut short or damaged is reported once in the log and the backup is used (or the
-// store starts empty if there is no good backup); the main file is then rewritten from it.
-// Main thread only.
+// store starts empty if there is no good backup); the main file is then rewritten from it. Only a
+// regular file of at most 4 MiB is read, without ever blocking; anything else at the name is a
+// damaged file. Main thread only.
 #pragma once
 
 #include <functional>
@@ -73,5 +74,11 @@ private:
     std::set<std::string, std::less<>> rejectedKeys_;
     WriteHook hook_;
 };
+
+// One program at a time on a data folder: an advisory lock (flock) on "<folder>/velquar.lock",
+// held until the process ends. The programs take it at start, before the store opens. True if this
+// process holds it (now or from an earlier call for the same folder); false with the reason, e.g.
+// "the data folder /x/ is in use by another program (pid 1234)". Makes the folder if needed.
+bool lockDataFolder(const std::string& folder, std::string& error);
 
 }  // namespace vq

@@ -31,6 +31,11 @@ void assignEventOrder(Node* root, unsigned& counter) {
 }
 }  // namespace detail
 
+struct EventDispatcher::TouchBuffers {
+    std::vector<Touch> current;
+    std::vector<Touch*> unswallowed;
+};
+
 struct EventDispatcher::Impl {
     std::vector<EventListener*> listeners;  // retained; registration order
     std::vector<std::unique_ptr<std::vector<EventListener*>>> buffers;  // one per depth
@@ -44,9 +49,9 @@ struct EventDispatcher::Impl {
     std::vector<Touch> down;
     // Ids of touches that began during a fade: the rest of such a gesture reaches nobody either.
     std::vector<int> fadeBlocked;
-    // Buffers of the outermost touch dispatch.
-    std::vector<Touch> phaseTouches;
-    std::vector<Touch*> unswallowed;
+    // The touches of one dispatch and those nobody swallowed, one pair per nesting depth
+    // (a handler may dispatch touches itself), reused so that input allocates nothing.
+    std::vector<std::unique_ptr<TouchBuffers>> touchBuffers;
     int touchDepth = 0;
 
     Impl() {
@@ -54,8 +59,7 @@ struct EventDispatcher::Impl {
         releasing.reserve(64);
         down.reserve(10);
         fadeBlocked.reserve(10);
-        phaseTouches.reserve(10);
-        unswallowed.reserve(10);
+        touchBuffer(0);
     }
 
     std::vector<EventListener*>& buffer(int d) {
@@ -65,6 +69,15 @@ struct EventDispatcher::Impl {
         }
         return *buffers[std::size_t(d)];
     }
+
+    TouchBuffers& touchBuffer(int d) {
+        while (int(touchBuffers.size()) <= d) {
+            touchBuffers.push_back(std::make_unique<TouchBuffers>());
+            touchBuffers.back()->current.reserve(10);
+            touchBuffers.back()->unswallowed.reserve(10);
+        }
+        return *touchBuffers[std::size_t(d)];
+    }
 };
 
 namespace {
@@ -73,6 +86,22 @@ int group(const EventListener* l, int fixedPriority) {
     if (l->node()) return 1;
     return fixedPriority < 0 ? 0 : 2;
 }
+
+// The one find/erase idiom of the touch code.
+bool contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+template <class T, class Pred>
+void eraseIf(std::vector<T>& v, Pred pred) {
+    v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+}
+
+void eraseId(std::vector<int>& ids, int id) {
+    eraseIf(ids, [id](int x) { return x == id; });
+}
+
+bool isEnding(TouchPhase phase) { return phase == TouchPhase::Ended || phase == TouchPhase::Cancelled; }
 
 }  // namespace
 
@@ -287,34 +316,22 @@ void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
 void EventDispatcher::dropClaims(int id) {
     for (EventListener* l : impl_->listeners) {
         if (l->kind_ != EventListener::Kind::TouchOneByOne) continue;
-        auto& claims = static_cast<EventListenerTouchOneByOne*>(l)->claimed_;
-        claims.erase(std::remove(claims.begin(), claims.end(), id), claims.end());
+        eraseId(static_cast<EventListenerTouchOneByOne*>(l)->claimed_, id);
     }
 }
 
-void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>& touches) {
-    Impl& im = *impl_;
-    if (touches.empty()) return;
-    const bool outer = im.touchDepth == 0;
-    if (outer) for (const Touch& t : touches) sessionLog().touch(phase, t.id, t.location);
-    std::vector<Touch> localTouches;
-    std::vector<Touch*> localUnswallowed;
-    std::vector<Touch>& current = outer ? im.phaseTouches : localTouches;
-    std::vector<Touch*>& unswallowed = outer ? im.unswallowed : localUnswallowed;
-    current.clear();
-    unswallowed.clear();
-
-    // Track by id: where each touch began and where it was last.
+void EventDispatcher::trackTouches(TouchPhase phase, const std::vector<Touch>& touches,
+                                   std::vector<Touch>& current) {
+    std::vector<Touch>& down = impl_->down;
     for (const Touch& in : touches) {
-        auto it = std::find_if(im.down.begin(), im.down.end(),
-                               [&](const Touch& t) { return t.id == in.id; });
-        if (phase == TouchPhase::Began || it == im.down.end()) {
+        auto it = std::find_if(down.begin(), down.end(), [&](const Touch& t) { return t.id == in.id; });
+        if (phase == TouchPhase::Began || it == down.end()) {
             // A move or end for an unknown id starts its history here.
             Touch t;
             t.id = in.id;
             t.location = t.startLocation = t.previousLocation = in.location;
-            if (it == im.down.end()) {
-                im.down.push_back(t);
+            if (it == down.end()) {
+                down.push_back(t);
             } else {
                 *it = t;
             }
@@ -325,82 +342,55 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>
             current.push_back(*it);
         }
     }
-    const bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
-    if (ending) {
-        for (const Touch& t : current)
-            im.down.erase(std::remove_if(im.down.begin(), im.down.end(),
-                                         [&](const Touch& d) { return d.id == t.id; }),
-                          im.down.end());
+    if (isEnding(phase)) {
+        for (const Touch& t : current) eraseIf(down, [&](const Touch& d) { return d.id == t.id; });
     }
+}
 
-    auto blockedByFade = [&im](int id) {
-        return std::find(im.fadeBlocked.begin(), im.fadeBlocked.end(), id) != im.fadeBlocked.end();
-    };
+bool EventDispatcher::passFade(TouchPhase phase, const std::vector<Touch>& touches,
+                               std::vector<Touch>& current) {
+    std::vector<int>& blocked = impl_->fadeBlocked;
+    const bool ending = isEnding(phase);
     if (Director::instance().isInTransition()) {
         // Nobody hears touches during a fade; a capture made before it ends here.
-        if (ending || phase == TouchPhase::Began)
-            for (const Touch& t : current) dropClaims(t.id);
         for (const Touch& t : current) {
-            const bool known = blockedByFade(t.id);
-            if (phase == TouchPhase::Began && !known) im.fadeBlocked.push_back(t.id);
-            if (ending && known)
-                im.fadeBlocked.erase(std::find(im.fadeBlocked.begin(), im.fadeBlocked.end(), t.id));
+            if (ending || phase == TouchPhase::Began) dropClaims(t.id);
+            const bool known = contains(blocked, t.id);
+            if (phase == TouchPhase::Began && !known) blocked.push_back(t.id);
+            if (ending && known) eraseId(blocked, t.id);
         }
-        return;
+        return false;
     }
-    // A gesture that began under the fade stays unheard after it: no move or end without a
-    // begin.
-    if (!im.fadeBlocked.empty()) {
-        if (phase == TouchPhase::Began) {
-            for (const Touch& t : current)  // the id is reused by a new gesture
-                if (blockedByFade(t.id))
-                    im.fadeBlocked.erase(
-                        std::find(im.fadeBlocked.begin(), im.fadeBlocked.end(), t.id));
-        } else {
-            const std::size_t before = current.size();
-            current.erase(std::remove_if(current.begin(), current.end(),
-                                         [&](const Touch& t) { return blockedByFade(t.id); }),
-                          current.end());
-            if (ending)
-                im.fadeBlocked.erase(std::remove_if(im.fadeBlocked.begin(), im.fadeBlocked.end(),
-                                                    [&](int id) {
-                                                        for (const Touch& t : touches)
-                                                            if (t.id == id) return true;
-                                                        return false;
-                                                    }),
-                                     im.fadeBlocked.end());
-            if (current.empty() && before > 0) return;
-        }
+    if (blocked.empty()) return true;
+    if (phase == TouchPhase::Began) {
+        for (const Touch& t : current) eraseId(blocked, t.id);  // the id is reused by a new gesture
+        return true;
     }
-    if (phase == TouchPhase::Began)
-        for (const Touch& t : current) dropClaims(t.id);  // stale claims of a reused id
+    // A gesture that began under the fade stays unheard after it: no move or end without a begin.
+    eraseIf(current, [&](const Touch& t) { return contains(blocked, t.id); });
+    if (ending)
+        for (const Touch& t : touches) eraseId(blocked, t.id);
+    return !current.empty();
+}
 
-    const int mask = (1 << int(EventListener::Kind::TouchOneByOne)) |
-                     (1 << int(EventListener::Kind::TouchAllAtOnce));
-    std::vector<EventListener*>& list = collect(mask, nullptr);
-    ++im.depth;
-    ++im.touchDepth;
-
-    // One by one: buttons and other single-touch listeners, topmost first.
+void EventDispatcher::deliverOneByOne(TouchPhase phase, const std::vector<EventListener*>& list,
+                                      std::vector<Touch>& current, std::vector<Touch*>& unswallowed) {
     for (Touch& touch : current) {
         Event event(Event::Type::Touch);
         bool swallowed = false;
         for (EventListener* l : list) {
             if (l->kind_ != EventListener::Kind::TouchOneByOne || !callable(l)) continue;
             auto* one = static_cast<EventListenerTouchOneByOne*>(l);
+            std::vector<int>& claims = one->claimed_;
+            if (phase != TouchPhase::Began && !contains(claims, touch.id)) continue;
             NodeGuard guard(l->node());
             event.setCurrentTarget(l->node());
-            bool claimed = false;
+            bool claimed = true;
             if (phase == TouchPhase::Began) {
-                if (one->onTouchBegan && one->onTouchBegan(&touch, &event)) {
-                    one->claimed_.push_back(touch.id);
-                    claimed = true;
-                }
+                claimed = one->onTouchBegan && one->onTouchBegan(&touch, &event);
+                if (claimed) claims.push_back(touch.id);
             } else {
-                auto c = std::find(one->claimed_.begin(), one->claimed_.end(), touch.id);
-                if (c == one->claimed_.end()) continue;
-                if (ending) one->claimed_.erase(c);
-                claimed = true;
+                if (isEnding(phase)) eraseId(claims, touch.id);
                 auto& handler = phase == TouchPhase::Moved   ? one->onTouchMoved
                                 : phase == TouchPhase::Ended ? one->onTouchEnded
                                                              : one->onTouchCancelled;
@@ -414,25 +404,48 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>
         }
         if (!swallowed) unswallowed.push_back(&touch);
     }
+}
 
-    // All at once: what nobody swallowed.
-    if (!unswallowed.empty()) {
-        Event event(Event::Type::Touch);
-        for (EventListener* l : list) {
-            if (l->kind_ != EventListener::Kind::TouchAllAtOnce || !callable(l)) continue;
-            auto* all = static_cast<EventListenerTouchAllAtOnce*>(l);
-            auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
-                            : phase == TouchPhase::Moved ? all->onTouchesMoved
-                            : phase == TouchPhase::Ended ? all->onTouchesEnded
-                                                         : all->onTouchesCancelled;
-            if (!handler) continue;
-            NodeGuard guard(l->node());
-            event.setCurrentTarget(l->node());
-            handler(unswallowed, &event);
-            if (event.isStopped()) break;
-        }
+void EventDispatcher::deliverAllAtOnce(TouchPhase phase, const std::vector<EventListener*>& list,
+                                       const std::vector<Touch*>& unswallowed) {
+    if (unswallowed.empty()) return;
+    Event event(Event::Type::Touch);
+    for (EventListener* l : list) {
+        if (l->kind_ != EventListener::Kind::TouchAllAtOnce || !callable(l)) continue;
+        auto* all = static_cast<EventListenerTouchAllAtOnce*>(l);
+        auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
+                        : phase == TouchPhase::Moved ? all->onTouchesMoved
+                        : phase == TouchPhase::Ended ? all->onTouchesEnded
+                                                     : all->onTouchesCancelled;
+        if (!handler) continue;
+        NodeGuard guard(l->node());
+        event.setCurrentTarget(l->node());
+        handler(unswallowed, &event);
+        if (event.isStopped()) break;
     }
+}
 
+void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch>& touches) {
+    Impl& im = *impl_;
+    if (touches.empty()) return;
+    if (im.touchDepth == 0) for (const Touch& t : touches) sessionLog().touch(phase, t.id, t.location);
+    TouchBuffers& buffers = im.touchBuffer(im.touchDepth);
+    std::vector<Touch>& current = buffers.current;
+    current.clear();
+    buffers.unswallowed.clear();
+
+    trackTouches(phase, touches, current);
+    if (!passFade(phase, touches, current)) return;
+    if (phase == TouchPhase::Began)
+        for (const Touch& t : current) dropClaims(t.id);  // stale claims of a reused id
+
+    const int mask = (1 << int(EventListener::Kind::TouchOneByOne)) |
+                     (1 << int(EventListener::Kind::TouchAllAtOnce));
+    std::vector<EventListener*>& list = collect(mask, nullptr);
+    ++im.depth;
+    ++im.touchDepth;
+    deliverOneByOne(phase, list, current, buffers.unswallowed);
+    deliverAllAtOnce(phase, list, buffers.unswallowed);
     --im.touchDepth;
     --im.depth;
     compact();

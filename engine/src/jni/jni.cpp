@@ -123,22 +123,16 @@ JavaVM* javaVM() { return gVm.load(); }
 
 bool setClassLoaderFrom(JNIEnv* env, jclass cls) {
     if (!env || !cls) return false;
-    jclass classClass = env->FindClass("java/lang/Class");
-    jclass loaderClass = env->FindClass("java/lang/ClassLoader");
-    if (clearException(env) || !classClass || !loaderClass) {
-        if (classClass) env->DeleteLocalRef(classClass);
-        if (loaderClass) env->DeleteLocalRef(loaderClass);
-        return false;
-    }
-    jmethodID getLoader = env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
-    jmethodID loadClass = env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    LocalRef<jclass> classClass(env, env->FindClass("java/lang/Class"));
+    LocalRef<jclass> loaderClass(env, env->FindClass("java/lang/ClassLoader"));
+    if (clearException(env) || !classClass || !loaderClass) return false;
+    jmethodID getLoader = env->GetMethodID(classClass.get(), "getClassLoader", "()Ljava/lang/ClassLoader;");
+    jmethodID loadClass = env->GetMethodID(loaderClass.get(), "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
     jobject loader = nullptr;
     if (!clearException(env) && getLoader && loadClass) {
         loader = env->CallObjectMethod(cls, getLoader);
         if (clearException(env)) loader = nullptr;
     }
-    env->DeleteLocalRef(classClass);
-    env->DeleteLocalRef(loaderClass);
     // The boot loader (null) cannot be kept; FindClass serves it.
     return keepLoader(env, loader, loadClass);
 }
@@ -187,13 +181,9 @@ jint onLoad(JavaVM* vm, const char* anchorClassPath) {
     JNIEnv* env = nullptr;
     if (!vm || vm->GetEnv(reinterpret_cast<void**>(&env), kVersion) != JNI_OK || !env) return kVersion;
     // Inside JNI_OnLoad FindClass resolves through the loader of the class that loaded us.
-    jclass anchor = anchorClassPath ? env->FindClass(anchorClassPath) : nullptr;
-    if (clearException(env)) anchor = nullptr;
-    bool kept = false;
-    if (anchor) {
-        kept = setClassLoaderFrom(env, anchor);
-        env->DeleteLocalRef(anchor);
-    }
+    LocalRef<jclass> anchor(env, anchorClassPath ? env->FindClass(anchorClassPath) : nullptr);
+    clearException(env);  // a class not found is null, with NoClassDefFoundError pending
+    const bool kept = anchor && setClassLoaderFrom(env, anchor.get());
     if (!kept) keepLoaderFromStatic(env, false);
     return kVersion;
 }
@@ -280,10 +270,9 @@ jclass findClass(JNIEnv* env, const char* classPath) {
     std::string dotted(classPath);
     for (char& c : dotted)
         if (c == '/') c = '.';
-    jstring name = newString(env, dotted.c_str());
+    LocalRef<jstring> name(env, newString(env, dotted.c_str()));
     if (!name) return nullptr;
-    jobject cls = env->CallObjectMethod(loader.loader, loader.loadClass, name);
-    env->DeleteLocalRef(name);
+    jobject cls = env->CallObjectMethod(loader.loader, loader.loadClass, name.get());
     if (clearException(env)) return nullptr;
     return static_cast<jclass>(cls);
 }
@@ -294,15 +283,27 @@ bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* me
     if (!classPath || !methodName || !signature) return false;
     JNIEnv* env = getEnv();
     if (!env) return false;
-    jclass cls = findClass(env, classPath);
+    LocalRef<jclass> cls(env, findClass(env, classPath));
     if (!cls) return false;
-    jmethodID id = env->GetStaticMethodID(cls, methodName, signature);
-    if (clearException(env) || !id) {
-        env->DeleteLocalRef(cls);
-        return false;
-    }
-    info = MethodInfo{env, cls, id};
+    jmethodID id = env->GetStaticMethodID(cls.get(), methodName, signature);
+    if (clearException(env) || !id) return false;
+    info = MethodInfo{env, cls.release(), id};
     return true;
+}
+
+bool callStaticVoid(CallStatus* status, const char* classPath, const char* methodName,
+                    const char* signature, ...) {
+    if (status) *status = CallStatus::NotFound;
+    MethodInfo info;
+    if (!getStaticMethodInfo(info, classPath, methodName, signature)) return false;
+    LocalRef<jclass> cls(info.env, info.classID);
+    va_list args;
+    va_start(args, signature);
+    info.env->CallStaticVoidMethodV(cls.get(), info.methodID, args);
+    va_end(args);
+    const bool threw = clearException(info.env);
+    if (status) *status = threw ? CallStatus::Threw : CallStatus::Returned;
+    return !threw;
 }
 
 jstring newString(JNIEnv* env, const char* utf8) {

@@ -131,7 +131,9 @@ std::string Label::resolveFont(int pixelSize) const {
 void Label::rebuild() {
     const int pixelSize = std::max(1, static_cast<int>(std::lround(size_)));
     detail::TextStyle style;
-    style.fontPath = resolveFont(pixelSize);
+    if (found_.path.empty() || found_.pixelSize != pixelSize || found_.font != font_ || found_.fallback != defaultFont())
+        found_ = FoundFont{font_, defaultFont(), resolveFont(pixelSize), pixelSize};
+    style.fontPath = found_.path;
     style.pixelSize = pixelSize;
     style.align = align_;
     style.wrapWidth = static_cast<int>(std::lround(wrap_));

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 #include "nodes/plist.h"
 #include "vq/files.h"
@@ -141,22 +144,52 @@ ParticleSystem* ParticleSystem::create(const std::string& file) { return makeAut
 
 ParticleSystem* ParticleSystem::create(const ParticleDesc& desc) { return makeAutoreleased<ParticleSystem>(desc); }
 
-bool ParticleSystem::init(const std::string& file) {
-    std::string text, error;
+namespace {
+
+// What a description file gave, by its full path: a game makes a burst of the same file at every
+// cut, and reading and parsing it each time would cost more than the burst. A broken file is kept
+// too (logged once, not at every burst).
+struct ParsedFile {
+    bool ok = false;
     ParticleDesc desc;
-    if (FileUtils::instance().readText(file, text, &error, kMaxFileBytes) && parse(text, desc, error)) {
-        // The texture is named relative to the description's folder, or along the search paths.
-        const std::size_t slash = file.rfind('/');
-        if (!desc.textureFile.empty() && slash != std::string::npos &&
-            FileUtils::instance().exists(file.substr(0, slash + 1) + desc.textureFile))
-            desc.textureFile = file.substr(0, slash + 1) + desc.textureFile;
-        return init(desc);
+};
+
+std::unordered_map<std::string, ParsedFile>& parsedFiles() {
+    static auto* files = new std::unordered_map<std::string, ParsedFile>;  // lives to the end
+    return *files;
+}
+
+}  // namespace
+
+bool ParticleSystem::init(const std::string& file) {
+    auto initEmpty = [this] {
+        ParticleDesc none;
+        none.maxParticles = 0;
+        none.duration = 0;
+        return init(none);
+    };
+    const std::string path = FileUtils::instance().fullPathFor(file);
+    auto cached = path.empty() ? parsedFiles().end() : parsedFiles().find(path);
+    if (cached == parsedFiles().end()) {
+        ParsedFile parsed;
+        std::string text, error;
+        if (path.empty()) {
+            error = FileUtils::instance().missingReason(file);
+        } else if (FileUtils::instance().readText(path, text, &error, kMaxFileBytes) &&
+                   parse(text, parsed.desc, error)) {
+            parsed.ok = true;
+            // The texture is named relative to the description's folder, or along the search paths.
+            ParticleDesc& desc = parsed.desc;
+            const std::size_t slash = file.rfind('/');
+            if (!desc.textureFile.empty() && slash != std::string::npos &&
+                FileUtils::instance().exists(file.substr(0, slash + 1) + desc.textureFile))
+                desc.textureFile = file.substr(0, slash + 1) + desc.textureFile;
+        }
+        if (!parsed.ok) log("particles: %s: %s", file.c_str(), error.c_str());
+        if (path.empty()) return initEmpty();  // may appear later: not kept
+        cached = parsedFiles().emplace(path, std::move(parsed)).first;
     }
-    log("particles: %s: %s", file.c_str(), error.c_str());
-    ParticleDesc none;
-    none.maxParticles = 0;
-    none.duration = 0;
-    return init(none);
+    return cached->second.ok ? init(cached->second.desc) : initEmpty();
 }
 
 bool ParticleSystem::init(const ParticleDesc& desc) {

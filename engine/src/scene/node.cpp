@@ -21,8 +21,23 @@ Node::StageHook stageHook = nullptr;
 
 // Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
 // turns give clean boxes.
+// fmod(degrees, 360) to the bit, without fmod's cost (a node that keeps turning is past one turn
+// every frame). Below 2^27 the whole turns q * 360 are exact floats, and so is the difference
+// from `degrees` (it is smaller than both and a multiple of the smaller one's step); a quotient
+// rounded up to the next whole turn leaves a remainder of the wrong sign, put back by one turn,
+// again exactly.
+float remainderOfTurn(float degrees) {
+    if (degrees > -360.0f && degrees < 360.0f) return degrees;
+    if (!(std::fabs(degrees) < 134217728.0f)) return std::fmod(degrees, 360.0f);
+    const float turns = std::trunc(degrees / 360.0f);
+    float r = degrees - turns * 360.0f;
+    if (degrees > 0 && r < 0) r += 360.0f;
+    if (degrees < 0 && r > 0) r -= 360.0f;
+    return r;
+}
+
 void sinCosDegrees(float degrees, float& s, float& c) {
-    const float r = std::fmod(degrees, 360.0f);
+    const float r = remainderOfTurn(degrees);
     if (r == 0) { s = 0; c = 1; return; }
     if (r == 90 || r == -270) { s = 1; c = 0; return; }
     if (r == 180 || r == -180) { s = 0; c = -1; return; }
@@ -82,6 +97,7 @@ void Node::addChild(Node* child, int z) {
     }
     child->retain();
     child->parent_ = this;
+    child->worldDirty_ = true;  // under a new parent
     child->z_ = z;
     insertChild(child);
     if (running_ && !child->running_) child->enterTree();
@@ -133,7 +149,9 @@ Scene* Node::scene() const {
 
 // --- Geometry ---
 
-Affine Node::nodeToParent() const {
+const Affine& Node::nodeToParent() const {
+    if (!localDirty_) return local_;
+    localDirty_ = false;
     float s, c;
     sinCosDegrees(rotation_, s, c);
     // R maps (x, y) to (x cos + y sin, -x sin + y cos): clockwise with y up.
@@ -145,7 +163,8 @@ Affine Node::nodeToParent() const {
     const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
     m.tx = position_.x - (m.a * ax + m.c * ay);
     m.ty = position_.y - (m.b * ax + m.d * ay);
-    return m;
+    local_ = m;
+    return local_;
 }
 
 Affine Node::nodeToWorld() const {

@@ -42,6 +42,11 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A file that was there but bad (not one that could not be read) is moved out of the way.
+bool movable(detail::ReadResult r) {
+    return r == detail::ReadResult::Ok || r == detail::ReadResult::Damaged;
+}
+
 }  // namespace
 
 std::string SettingsStore::Entry::jsonValue() const {
@@ -170,6 +175,7 @@ bool SettingsStore::save(bool backupToo) {
 
 void SettingsStore::load() {
     values_.clear();
+    detail::removeStaleTemporaries(path_);
     std::string text, problem;
     const detail::ReadResult main = detail::readFile(path_, text, problem);
     if (main == detail::ReadResult::Ok && detail::parseSettings(text, values_, problem)) return;
@@ -188,22 +194,22 @@ void SettingsStore::load() {
             if (backup == detail::ReadResult::Missing) return;  // a fresh installation
             // Only a damaged backup is left: say so once, and move it out of the way.
             log("store: %s: %s, starting empty", backupPath.c_str(), backupProblem.c_str());
-            if (backup == detail::ReadResult::Ok)
-                std::rename(backupPath.c_str(), (backupPath + ".bad").c_str());
+            if (movable(backup)) std::rename(backupPath.c_str(), (backupPath + ".bad").c_str());
             return;
         }
     }
     if (backupGood) {
         log("store: %s: %s, using the last good copy", path_.c_str(), problem.c_str());
+        // What is not a file of ours (a folder, a FIFO) is kept for a look and cannot be renamed over.
+        if (main == detail::ReadResult::Damaged) std::rename(path_.c_str(), (path_ + ".bad").c_str());
         save(false);  // put the good copy back in place so the next start is clean
         return;
     }
     values_.clear();
     log("store: %s: %s, starting empty", path_.c_str(), problem.c_str());
     // Keep the damaged files for inspection and out of the way of the next start.
-    if (main == detail::ReadResult::Ok) std::rename(path_.c_str(), (path_ + ".bad").c_str());
-    if (backup == detail::ReadResult::Ok)
-        std::rename(backupPath.c_str(), (backupPath + ".bad").c_str());
+    if (movable(main)) std::rename(path_.c_str(), (path_ + ".bad").c_str());
+    if (movable(backup)) std::rename(backupPath.c_str(), (backupPath + ".bad").c_str());
 }
 
 }  // namespace vq

@@ -1,9 +1,12 @@
 #include "store/store_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,8 @@ namespace {
 constexpr char kMagic[] = "velquar-settings ";
 constexpr char kVersion[] = "1";
 constexpr char kCrcTag[] = "crc32 ";
+// <file>.tmp-<pid>: two programs writing the same file never share a temporary name.
+constexpr char kTempTag[] = ".tmp-";
 
 struct CrcTable {
     std::uint32_t entries[256];
@@ -187,12 +192,31 @@ bool parseSettings(const std::string& text, StoredValues& out, std::string& prob
 
 ReadResult readFile(const std::string& path, std::string& out, std::string& error) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never blocks: a FIFO or a device where the file should be is refused, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
         error = errnoText("cannot read");
         return ReadResult::Failed;
     }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        error = errnoText("cannot read");
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
+        return ReadResult::Damaged;
+    }
+    const std::string tooLarge = "too large (over " + std::to_string(kMaxSettingsFileSize) + " bytes)";
+    if (st.st_size > static_cast<off_t>(kMaxSettingsFileSize)) {
+        error = tooLarge;
+        ::close(fd);
+        return ReadResult::Damaged;
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[8192];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -205,13 +229,51 @@ ReadResult readFile(const std::string& path, std::string& out, std::string& erro
         }
         if (n == 0) break;
         out.append(chunk, static_cast<std::size_t>(n));
+        if (out.size() > kMaxSettingsFileSize) {  // it grew while being read
+            error = tooLarge;
+            ::close(fd);
+            out.clear();
+            return ReadResult::Damaged;
+        }
     }
     ::close(fd);
     return ReadResult::Ok;
 }
 
+std::string temporaryName(const std::string& path) {
+    return path + kTempTag + std::to_string(static_cast<long long>(::getpid()));
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefixes[] = {base + kTempTag, base + ".bak" + kTempTag};
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        for (const std::string& prefix : prefixes) {
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string digits = name.substr(prefix.size());
+            if (digits.empty() || digits.size() > 10 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const long long pid = std::strtoll(digits.c_str(), nullptr, 10);
+            // A writer that still runs owns its file; one that is gone was cut short.
+            if (pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                ::unlink((folder + name).c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 bool writeFileDurably(const std::string& path, const std::string& content, std::string& error) {
-    const std::string temp = path + ".tmp";
+    if (content.size() > kMaxSettingsFileSize) {
+        error = "the store is full (over " + std::to_string(kMaxSettingsFileSize) + " bytes)";
+        return false;
+    }
+    const std::string temp = temporaryName(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = errnoText(("cannot create " + temp).c_str());

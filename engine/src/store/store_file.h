@@ -25,11 +25,24 @@ std::string serializeSettings(const StoredValues& values);
 // False with a short description of the problem ("truncated", "checksum mismatch", …).
 bool parseSettings(const std::string& text, StoredValues& out, std::string& problem);
 
-enum class ReadResult { Ok, Missing, Failed };
+// The largest settings file read or written: far above what the game stores (a few hundred
+// bytes), far below what would hurt to hold in memory.
+constexpr std::size_t kMaxSettingsFileSize = 4u << 20;
+
+// Ok: `out` holds the file. Missing: no file. Damaged: something is there that cannot be ours (not
+// a regular file, too large), `error` says what. Failed: it cannot be read, `error` says why.
+// Never blocks on a FIFO or a device.
+enum class ReadResult { Ok, Missing, Damaged, Failed };
 ReadResult readFile(const std::string& path, std::string& out, std::string& error);
 
-// Writes `content` to path + ".tmp" in the same folder, syncs it, renames it over `path` and syncs
-// the folder. Either the old or the new file is at `path` whatever happens. False with the reason.
+// The temporary file a write of `path` by this process goes through: path + ".tmp-<pid>".
+std::string temporaryName(const std::string& path);
+// Removes the temporary files of `path` (and of its backup) left by writers that no longer run.
+void removeStaleTemporaries(const std::string& path);
+
+// Writes `content` to temporaryName(path) in the same folder, syncs it, renames it over `path` and
+// syncs the folder. Either the old or the new file is at `path` whatever happens. False with the
+// reason; content over kMaxSettingsFileSize is refused ("the store is full …").
 bool writeFileDurably(const std::string& path, const std::string& content, std::string& error);
 
 }  // namespace vq::detail

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/InGamePopups.h"
 #include "services/LocalDataSaveManager.h"
 #include "vq/audio.h"
 #include "vq/base.h"
@@ -40,6 +41,7 @@ protected:
         vq::FileUtils::instance().setWritablePath(dir);
         vq::SettingsStore::instance().open(dir + "/settings.vqs");
         LocalDataSaveManager::getInstance()->init();
+        screens::installInGamePopups();  // as the application does at launch
 
         vq::setLogHook([this](const std::string& line) { logLines.push_back(line); });
         vq::setPlayHook([this](const std::string& file) { plays.push_back(file); });

@@ -27,8 +27,8 @@ namespace gametest {
 
 class GameplayFixture : public GameFixture {
 protected:
-    static constexpr int kTapping = 0;
-    static constexpr int kWave = 1;
+    static constexpr int kTapping = Marvok::Config::GAME_TYPE_TAPPING;
+    static constexpr int kWave = Marvok::Config::GAME_TYPE_FRUIT_WAVE;
 
     void SetUp() override {
         GameFixture::SetUp();
@@ -42,7 +42,7 @@ protected:
     }
 
     void TearDown() override {
-        Marvok::Config::gameType = 0;
+        Marvok::Config::gameType = kTapping;
         Marvok::Config::isPausePopupEneabled = false;
         scene = nullptr;
         GameFixture::TearDown();

@@ -6,9 +6,14 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "vq/audio.h"
+#include "vq/director.h"
 #include "vq/files.h"
 #include "vq/log.h"
 
@@ -21,35 +26,62 @@ constexpr int kChannels = 32;
 
 float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Opening the device can take a tenth of a second (ALSA trying cards that are not there), so it
+// happens on a thread of its own while the game starts: the audio subsystem is started here on
+// the main thread (SDL's subsystem start is not thread-safe), the mixer is opened on the opener
+// thread, and the player settles on the main thread at the first frame after that, or at the
+// first call that needs the mixer, whichever comes first. Effects preloaded meanwhile are
+// decoded when it settles, before a frame could ask for them.
 class SdlSoundPlayer final : public SoundPlayer {
 public:
-    SdlSoundPlayer() {
-        std::string reason;
-        open_ = tryOpen(reason);
-        if (!open_) {
+    SdlSoundPlayer() : opening_(std::make_shared<Opening>()) {
+        gains_.fill(1.0f);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             // A driver list in SDL_AUDIODRIVER does not fall back by itself, and the environment
             // beats a normal hint: override it with the dummy driver, then put the hint back.
+            const std::string reason = SDL_GetError();
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-            std::string ignored;
-            open_ = tryOpen(ignored);
+            const bool dummy = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             log("audio: no audio device (%s), running silent", reason.c_str());
+            silentLogged_ = true;
+            if (!dummy) {
+                settled_ = true;
+                return;
+            }
         }
-        if (open_) Mix_AllocateChannels(kChannels);
-        gains_.fill(1.0f);
+        subsystem_ = true;
+        std::shared_ptr<Opening> opening = opening_;
+        opener_ = std::thread([opening] {
+            opening->open = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+            if (!opening->open) {
+                // No device after all: the dummy driver, without touching SDL's subsystem counts.
+                opening->failure = Mix_GetError();
+                opening->open = SDL_AudioInit("dummy") == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+            }
+            // The player may be gone by the time the main thread runs this; the flag says so.
+            Director::instance().runOnMainThread([opening] {
+                if (opening->player) opening->player->settle();
+            });
+        });
+        opening_->player = this;
     }
 
     ~SdlSoundPlayer() override {
-        if (!open_) return;
-        Mix_HaltChannel(-1);
-        for (auto& kv : chunks_)
-            if (kv.second) Mix_FreeChunk(kv.second);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        settle();
+        opening_->player = nullptr;
+        if (open_) {
+            Mix_HaltChannel(-1);
+            for (auto& kv : chunks_)
+                if (kv.second) Mix_FreeChunk(kv.second);
+            Mix_CloseAudio();
+        }
+        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void setEffectsVolume(float volume) override {
         volume_ = clamp(volume, 0, 1);
+        settle();
         if (!open_) return;
         for (int ch = 0; ch < kChannels; ++ch)
             if (Mix_Playing(ch)) Mix_Volume(ch, mixVolume(gains_[ch]));
@@ -57,9 +89,16 @@ public:
 
     float effectsVolume() const override { return volume_; }
 
-    void preloadEffect(const std::string& file) override { chunkFor(file); }
+    void preloadEffect(const std::string& file) override {
+        if (settled_) {
+            chunkFor(file);
+        } else {
+            pending_.push_back(file);
+        }
+    }
 
     void stopAllEffects() override {
+        settle();
         if (open_) Mix_HaltChannel(-1);
     }
 
@@ -68,6 +107,7 @@ protected:
                           float gain) override {
         // SDL_mixer cannot change a chunk's pitch; the game plays everything at 1.0, so the
         // argument is accepted and ignored rather than resampling every effect.
+        settle();
         if (!open_) return nextId_++;
         Mix_Chunk* chunk = chunkFor(file);
         if (!chunk) return 0;
@@ -87,17 +127,27 @@ protected:
     }
 
 private:
-    static bool tryOpen(std::string& reason) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            reason = SDL_GetError();
-            return false;
-        }
-        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-            reason = Mix_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        return true;
+    // What the opener thread found; shared, so that its message to the main thread outlives the
+    // player if need be. Written by the opener before its message, read on the main thread after
+    // the join.
+    struct Opening {
+        bool open = false;
+        std::string failure;              // why the device did not open, if it did not
+        SdlSoundPlayer* player = nullptr;  // main thread only
+    };
+
+    // Main thread: waits for the opener (if it has not finished) and takes what it found.
+    void settle() {
+        if (settled_) return;
+        settled_ = true;
+        if (opener_.joinable()) opener_.join();
+        open_ = opening_->open;
+        if (!opening_->failure.empty() && !silentLogged_)
+            log("audio: no audio device (%s), running silent", opening_->failure.c_str());
+        if (open_) Mix_AllocateChannels(kChannels);
+        for (const std::string& file : pending_) chunkFor(file);
+        pending_.clear();
+        pending_.shrink_to_fit();
     }
 
     int mixVolume(float gain) const {
@@ -124,6 +174,12 @@ private:
         return chunk;
     }
 
+    std::shared_ptr<Opening> opening_;
+    std::thread opener_;
+    bool subsystem_ = false;  // the audio subsystem reference this player holds
+    bool settled_ = false;
+    bool silentLogged_ = false;
+    std::vector<std::string> pending_;  // preloaded before the player settled
     bool open_ = false;
     bool panLogged_ = false;
     float volume_ = 1;

@@ -56,6 +56,7 @@ struct SdlPlatform::Impl {
     DesktopOptions options;
     SDL_Window* window = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
+    bool firstFrameLogged = false;
     std::unique_ptr<detail::SdlRenderer> renderer;
     detail::SdlWindowView* view = nullptr;  // owned by the director
     RefPtr<Node> overlay;
@@ -147,6 +148,7 @@ void SdlPlatform::Impl::beforePresent(detail::SdlCanvas& canvas) {
     // The host's own screens belong to the whole window, the bars around the design area too.
     SDL_RenderSetClipRect(sdlRenderer, nullptr);
     if (overlay) drawTree(canvas, overlay.get());
+    canvas.flush();
     if (!capture) return;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdlRenderer, &w, &h) != 0 || w <= 0 || h <= 0) {
@@ -466,6 +468,13 @@ void SdlPlatform::Impl::loop() {
         if (director.isAnimating()) {
             if (listener) listener->beforeFrame();
             director.drawFrame(static_cast<float>(interval));
+            if (!firstFrameLogged && renderer) {
+                // On the wall clock, so that a start-up measurement outside can subtract its own.
+                firstFrameLogged = true;
+                const auto since = std::chrono::system_clock::now().time_since_epoch();
+                log("desktop: first frame shown at %.3f ms on the wall clock",
+                    std::chrono::duration<double, std::milli>(since).count());
+            }
         }
         if (director.isEnding()) break;
 

@@ -1,11 +1,14 @@
 // Text with SDL_ttf. TTF is initialised on first use, so headless tests and tools need no set-up.
-// Fonts stay open for the life of the process, one per (file, size).
+// Fonts stay open for the life of the process, one per (file, size, outline): SDL_ttf empties a
+// font's glyph cache whenever its outline changes, so an outlined label drawn with one font would
+// hint every glyph again at each change of its text.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "render/text_rasterizer.h"
@@ -22,30 +25,33 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 class SdlTextRasterizer : public TextRasterizer {
 public:
     bool openFont(const std::string& fontPath, int pixelSize, std::string& error) override {
-        return font(fontPath, pixelSize, error) != nullptr;
+        return font(fontPath, pixelSize, 0, error) != nullptr;
     }
 
     bool render(const std::string& text, const TextStyle& style, TextImage& out,
                 std::string& error) override {
         out = TextImage{};
-        TTF_Font* f = font(style.fontPath, style.pixelSize, error);
+        TTF_Font* f = font(style.fontPath, style.pixelSize, 0, error);
         if (!f) return false;
         if (text.empty()) {
             out.height = TTF_FontHeight(f);
             return true;
         }
-        TTF_SetFontWrappedAlign(f, style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                   : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                     : TTF_WRAPPED_ALIGN_CENTER);
+        const int align = style.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                          : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                            : TTF_WRAPPED_ALIGN_CENTER;
+        TTF_SetFontWrappedAlign(f, align);
         const SDL_Color white{255, 255, 255, 255};
-        SurfacePtr fill = draw(f, text, white, style.wrapWidth, 0);
+        SurfacePtr fill = draw(f, text, white, style.wrapWidth, style.outline > 0);
         if (!fill) {
             error = TTF_GetError();
             return false;
         }
         if (style.outline > 0) {
             const SDL_Color oc{style.outlineColor.r, style.outlineColor.g, style.outlineColor.b, 255};
-            SurfacePtr edge = draw(f, text, oc, style.wrapWidth, style.outline);
+            TTF_Font* outlined = font(style.fontPath, style.pixelSize, style.outline, error);
+            if (outlined) TTF_SetFontWrappedAlign(outlined, align);
+            SurfacePtr edge = outlined ? draw(outlined, text, oc, style.wrapWidth, true) : nullptr;
             if (edge) {
                 SDL_SetSurfaceBlendMode(fill.get(), SDL_BLENDMODE_BLEND);
                 SDL_Rect at{style.outline, style.outline, fill->w, fill->h};
@@ -57,37 +63,50 @@ public:
         out.height = fill->h;
         out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
         SDL_LockSurface(fill.get());
+        const bool argb = fill->format->format == SDL_PIXELFORMAT_ARGB8888;
         for (int y = 0; y < out.height; ++y) {
-            std::memcpy(&out.rgba[static_cast<std::size_t>(y) * out.width * 4],
-                        static_cast<const std::uint8_t*>(fill->pixels) + y * fill->pitch,
-                        static_cast<std::size_t>(out.width) * 4);
+            std::uint8_t* to = &out.rgba[static_cast<std::size_t>(y) * out.width * 4];
+            const std::uint8_t* from = static_cast<const std::uint8_t*>(fill->pixels) + y * fill->pitch;
+            if (!argb) {
+                std::memcpy(to, from, static_cast<std::size_t>(out.width) * 4);
+                continue;
+            }
+            // What SDL_ttf's blended text comes in, turned to RGBA here rather than by a
+            // converted copy of the whole surface.
+            for (int x = 0; x < out.width; ++x, to += 4, from += 4) {
+                Uint32 p;
+                std::memcpy(&p, from, 4);
+                to[0] = static_cast<std::uint8_t>(p >> 16);
+                to[1] = static_cast<std::uint8_t>(p >> 8);
+                to[2] = static_cast<std::uint8_t>(p);
+                to[3] = static_cast<std::uint8_t>(p >> 24);
+            }
         }
         SDL_UnlockSurface(fill.get());
         return true;
     }
 
 private:
-    // Renders in RGBA32; outline > 0 draws the glyphs' outline only.
-    static SurfacePtr draw(TTF_Font* f, const std::string& text, SDL_Color color, int wrap,
-                           int outline) {
-        TTF_SetFontOutline(f, outline);
+    // Renders in SDL_ttf's format, or in RGBA32 if `rgba` (an outlined font draws the glyphs'
+    // outline only). The outline and its fill are blended in RGBA32.
+    static SurfacePtr draw(TTF_Font* f, const std::string& text, SDL_Color color, int wrap, bool rgba) {
         SDL_Surface* raw = (wrap > 0 || text.find('\n') != std::string::npos)
                                ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), color, wrap)
                                : TTF_RenderUTF8_Blended(f, text.c_str(), color);
-        TTF_SetFontOutline(f, 0);
         if (!raw) return nullptr;
         SurfacePtr s(raw);
-        if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+        const Uint32 format = s->format->format;
+        if (format == SDL_PIXELFORMAT_RGBA32 || (!rgba && format == SDL_PIXELFORMAT_ARGB8888)) return s;
         return SurfacePtr(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
     }
 
-    TTF_Font* font(const std::string& path, int size, std::string& error) {
+    TTF_Font* font(const std::string& path, int size, int outline, std::string& error) {
         if (!TTF_WasInit() && TTF_Init() != 0) {
             error = std::string("cannot start the font engine (") + TTF_GetError() + ")";
             return nullptr;
         }
         if (size < 1) size = 1;
-        auto key = std::make_pair(path, size);
+        const Key key{path, size, outline};
         auto it = fonts_.find(key);
         if (it != fonts_.end()) {
             if (!it->second) error = "cannot be opened";
@@ -95,11 +114,13 @@ private:
         }
         TTF_Font* f = TTF_OpenFont(path.c_str(), size);
         if (!f) error = std::string("cannot be opened (") + TTF_GetError() + ")";
-        fonts_.emplace(std::move(key), f);  // a failure is remembered too: no retry per frame
+        if (f && outline > 0) TTF_SetFontOutline(f, outline);
+        fonts_.emplace(key, f);  // a failure is remembered too: no retry per frame
         return f;
     }
 
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    using Key = std::tuple<std::string, int, int>;  // file, size, outline
+    std::map<Key, TTF_Font*> fonts_;
 };
 
 }  // namespace

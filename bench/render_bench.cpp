@@ -1,0 +1,222 @@
+// The CPU cost of drawing a busy frame through a real SDL renderer: N turning, bouncing 64 x 64
+// alpha-blended sprites on a 480 x 800 target, drawn by SDL's OpenGL renderer on the offscreen
+// video driver (no display needed).
+//
+//   Engine        the engine's own frame: sprites as nodes, each with a repeated turn and a
+//                 repeated move there and back (actions), Director::drawFrame with the SDL
+//                 renderer (actions, scene graph, batching, SDL's GL calls, present); with
+//                 drawn:0 the same frame without a renderer, so that the difference is drawing.
+//   SdlGeometry   the same scene in plain SDL: the program moves and turns its sprites itself and
+//                 hands all of them to one SDL_RenderGeometry call.
+//   SdlCopyEx     the same in plain SDL with one SDL_RenderCopyExF a sprite.
+//
+// GALLIUM_NOOP=1 (set here unless the environment says otherwise) makes Mesa's GPU driver a no-op,
+// so that the figures are the CPU's part of the frame, not llvmpipe's rasterising. Read `cpu` (the
+// main thread's CPU time per frame); "draws/frame" counts the SDL draw calls a frame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "backends/sdl/sdl_renderer.h"
+#include "vq/action.h"
+#include "vq/director.h"
+#include "vq/random.h"
+#include "vq/scene.h"
+#include "vq/sprite.h"
+#include "vq/texture.h"
+#include "vq/view.h"
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 800, kSide = 64;
+constexpr float kFrame = 1.0f / 60;
+constexpr float kLeg = 1.0f;    // seconds from one end of a bounce to the other
+constexpr float kTurn = 2.0f;   // seconds for a full turn
+constexpr const char* kPicture = "bench_ball.png";
+
+// A soft-edged disc: every pixel's alpha matters, as with the game's pictures.
+vq::Image ballPicture() {
+    vq::Image image;
+    image.width = image.height = kSide;
+    image.pixels.resize(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = x + 0.5f - kSide / 2.0f, dy = y + 0.5f - kSide / 2.0f;
+            const float edge = kSide / 2.0f - std::sqrt(dx * dx + dy * dy);
+            std::uint8_t* p = &image.pixels[(y * kSide + x) * 4];
+            p[0] = static_cast<std::uint8_t>(128 + x * 2);
+            p[1] = static_cast<std::uint8_t>(255 - y * 3);
+            p[2] = 90;
+            p[3] = static_cast<std::uint8_t>(std::lround(std::fmin(std::fmax(edge, 0.0f), 1.0f) * 255));
+        }
+    return image;
+}
+
+// One window and GL renderer for the whole run.
+struct Gl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool ok = false;
+    Gl() {
+        setenv("GALLIUM_NOOP", "1", 0);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        ok = renderer != nullptr;
+    }
+};
+
+Gl& gl() {
+    static Gl* g = new Gl;  // stays up to the end of the process, as the desktop's video does
+    return *g;
+}
+
+bool haveGl(benchmark::State& state) {
+    if (gl().ok) return true;
+    state.SkipWithError(SDL_GetError());
+    return false;
+}
+
+// The same random scene for every variant: start, end of the bounce, starting angle.
+struct Ball {
+    float ax, ay, bx, by, angle;
+};
+std::vector<Ball> balls(int count) {
+    vq::randomSeed(1);
+    std::vector<Ball> out(static_cast<std::size_t>(count));
+    for (Ball& b : out) {
+        b.ax = vq::randomFloat(0, kWidth);
+        b.ay = vq::randomFloat(0, kHeight);
+        b.bx = vq::randomFloat(0, kWidth);
+        b.by = vq::randomFloat(0, kHeight);
+        b.angle = vq::randomFloat(0, 360);
+    }
+    return out;
+}
+
+// Arg 0: the sprite count; arg 1: 0 for the frame without drawing (the actions, the scheduler, the
+// pool: what the engine does besides drawing), 1 for the whole frame.
+void BM_Engine(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    const int count = static_cast<int>(state.range(0));
+    const bool draw = state.range(1) != 0;
+    vq::Director& director = vq::Director::instance();
+    director.reset();
+    director.setView(std::make_unique<vq::HeadlessView>(vq::Size(kWidth, kHeight)));
+    director.view()->setDesignResolution({kWidth, kHeight}, vq::ResolutionPolicy::ShowAll);
+    vq::TextureCache::instance().add(kPicture, ballPicture());
+    vq::detail::SdlRenderer renderer(gl().renderer, director.view());
+    if (draw) director.setRenderer(&renderer);
+    vq::Scene* scene = vq::Scene::create();
+    for (const Ball& b : balls(count)) {
+        vq::Sprite* s = vq::Sprite::create(kPicture);
+        s->setPosition(b.ax, b.ay);
+        s->setRotation(b.angle);
+        s->runAction(vq::RepeatForever::create(vq::Sequence::create(
+            {vq::MoveTo::create(kLeg, {b.bx, b.by}), vq::MoveTo::create(kLeg, {b.ax, b.ay})})));
+        s->runAction(vq::RepeatForever::create(vq::RotateBy::create(kTurn, 360)));
+        scene->addChild(s);
+    }
+    director.runWithScene(scene);
+    for (int i = 0; i < 30; ++i) director.drawFrame(kFrame);
+    renderer.canvas().resetDrawCalls();
+    for (auto _ : state) director.drawFrame(kFrame);
+    state.counters["draws/frame"] = double(renderer.canvas().drawCalls()) / double(state.iterations());
+    director.setRenderer(nullptr);
+    director.reset();
+    vq::TextureCache::instance().clear();
+}
+
+// Plain SDL: the texture, the scene's state and its clock.
+struct PlainScene {
+    SDL_Texture* texture = nullptr;
+    std::vector<Ball> balls;
+    float time = 0;
+    explicit PlainScene(int count) : balls(::balls(count)) {
+        const vq::Image image = ballPicture();
+        texture = SDL_CreateTexture(gl().renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+        SDL_UpdateTexture(texture, nullptr, image.pixels.data(), kSide * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    }
+    ~PlainScene() { SDL_DestroyTexture(texture); }
+    // Where ball `b` is now (the bounce there and back) and its angle in degrees.
+    void place(const Ball& b, float& x, float& y, float& degrees) const {
+        float leg = std::fmod(time, 2 * kLeg) / kLeg;
+        if (leg > 1) leg = 2 - leg;
+        x = b.ax + (b.bx - b.ax) * leg;
+        y = b.ay + (b.by - b.ay) * leg;
+        degrees = b.angle + 360.0f * time / kTurn;
+    }
+};
+
+void BM_SdlGeometry(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    SDL_Renderer* r = gl().renderer;
+    PlainScene scene(static_cast<int>(state.range(0)));
+    const std::size_t n = scene.balls.size();
+    std::vector<SDL_Vertex> vertices(n * 4);
+    std::vector<int> indices(n * 6);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int v = static_cast<int>(i * 4);
+        const int quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+        for (int k = 0; k < 6; ++k) indices[i * 6 + k] = quad[k];
+    }
+    const float h = kSide / 2.0f;
+    for (auto _ : state) {
+        scene.time += kFrame;
+        for (std::size_t i = 0; i < n; ++i) {
+            float x, y, degrees;
+            scene.place(scene.balls[i], x, y, degrees);
+            const float rad = degrees * 3.14159265f / 180.0f;
+            const float c = std::cos(rad), s = std::sin(rad);
+            const float cx[4] = {-h, h, h, -h}, cy[4] = {-h, -h, h, h};
+            const float u[4] = {0, 1, 1, 0}, w[4] = {0, 0, 1, 1};
+            for (int k = 0; k < 4; ++k)
+                vertices[i * 4 + k] = SDL_Vertex{{x + cx[k] * c - cy[k] * s, y + cx[k] * s + cy[k] * c},
+                                                 {255, 255, 255, 255}, {u[k], w[k]}};
+        }
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_RenderGeometry(r, scene.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+        SDL_RenderPresent(r);
+    }
+    state.counters["draws/frame"] = 1;
+}
+
+void BM_SdlCopyEx(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    SDL_Renderer* r = gl().renderer;
+    PlainScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.time += kFrame;
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (const Ball& b : scene.balls) {
+            float x, y, degrees;
+            scene.place(b, x, y, degrees);
+            const SDL_FRect dst{x - kSide / 2.0f, y - kSide / 2.0f, kSide, kSide};
+            SDL_RenderCopyExF(r, scene.texture, nullptr, &dst, degrees, nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderPresent(r);
+    }
+    state.counters["draws/frame"] = double(scene.balls.size());
+}
+
+}  // namespace
+
+// Run with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true, so that a busy
+// machine weighs on every variant alike.
+BENCHMARK(BM_Engine)->ArgsProduct({{100, 1000, 20000}, {1, 0}})->ArgNames({"n", "drawn"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlGeometry)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlCopyEx)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

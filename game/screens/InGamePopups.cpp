@@ -1,0 +1,26 @@
+#include "screens/InGamePopups.h"
+
+#include "gameplay/GamePopups.h"
+#include "screens/GameOver.h"
+#include "screens/PopupGamePause.h"
+#include "screens/PopupHighscore.h"
+#include "screens/UserExperience.h"
+#include "vq/scene.h"
+
+namespace screens {
+
+void installInGamePopups() {
+    GamePopups popups;
+    popups.createPausePopup = [] { return PopupGamePause::createScene(); };
+    popups.createGameOverPopup = [] { return GameOver::createScene(); };
+    popups.createHighscorePopup = [] { return PopupHighscore::createScene(); };
+    popups.createUserExperience = [](core::UserExperience kind) { return UserExperience::createScene(kind); };
+    popups.isWaitingForVideo = [](const vq::Scene* container) {
+        if (!container || container->children().empty()) return false;
+        const auto* over = dynamic_cast<const GameOver*>(container->children()[0]);
+        return over && over->isWaitingForVideo();
+    };
+    setGamePopups(popups);
+}
+
+}  // namespace screens

@@ -1,0 +1,116 @@
+// The SDL canvas gathers pictures into runs of one texture and hands each run to SDL in one call,
+// in drawing order. Drawn here on SDL's software renderer over a surface, so no display is needed.
+#include "backends/sdl/sdl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "vq/texture.h"
+
+namespace vq::test {
+namespace {
+
+Texture* solid(const std::string& name, Color4B c) {
+    Image image;
+    image.width = image.height = 8;
+    image.pixels.resize(8 * 8 * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = c.r;
+        image.pixels[i + 1] = c.g;
+        image.pixels[i + 2] = c.b;
+        image.pixels[i + 3] = c.a;
+    }
+    Texture* t = Texture::create(name, std::move(image));
+    t->retain();
+    return t;
+}
+
+class SdlCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(surface_, nullptr);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        textures_['A'] = solid("a", {255, 0, 0, 255});
+        textures_['B'] = solid("b", {0, 0, 255, 255});
+        // Upright pictures only: the canvas batches everything, as on a window's renderer.
+        canvas_ = std::make_unique<detail::SdlCanvas>(renderer_, false);
+        canvas_->setMapping(detail::mappingOneToOne(100), Size(100, 100));
+    }
+    void TearDown() override {
+        canvas_.reset();
+        for (auto& t : textures_) t.second->release();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    // Draws one 10 x 10 picture per letter of `sequence` ('A', 'B'; 'f' a fill), each 5 units to
+    // the right of the one before, all overlapping, and returns the SDL calls made.
+    int draw(const std::string& sequence, Color4B tint = {255, 255, 255, 255}) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        canvas_->resetDrawCalls();
+        float x = 10;
+        for (char c : sequence) {
+            if (c == 'f') {
+                canvas_->fillRect(Rect(0, 0, 1, 1), {255, 255, 255, 255});
+            } else {
+                canvas_->drawTexture(*textures_.at(c), Rect(0, 0, 1, 1), Size(10, 10), Affine{1, 0, 0, 1, x, 50},
+                                     tint);
+            }
+            x += 5;
+        }
+        canvas_->flush();
+        SDL_RenderPresent(renderer_);
+        return canvas_->drawCalls();
+    }
+    Color4B pixel(int x, int y) const {
+        const std::uint8_t* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+        return Color4B{p[0], p[1], p[2], p[3]};
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::map<char, Texture*> textures_;
+    std::unique_ptr<detail::SdlCanvas> canvas_;
+};
+
+TEST_F(SdlCanvasTest, EachRunOfOneTextureIsOneCall) {
+    const struct {
+        const char* sequence;
+        int calls;
+    } cases[] = {
+        {"AAAAAAAA", 1}, {"AABB", 2}, {"ABAB", 4}, {"AAfAA", 3}, {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(draw(c.sequence), c.calls) << c.sequence;
+}
+
+TEST_F(SdlCanvasTest, LaterPicturesCoverEarlierOnesInsideARunAndAcrossRuns) {
+    // Pictures from x = 10, 15, 20 (10 wide), y from 40 to 50 in pixels.
+    const Color4B red{255, 0, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+    draw("ABA");
+    EXPECT_EQ(pixel(12, 45), red);
+    EXPECT_EQ(pixel(17, 45), blue);
+    EXPECT_EQ(pixel(22, 45), red);
+    draw("AAB");
+    EXPECT_EQ(pixel(17, 45), red);
+    EXPECT_EQ(pixel(22, 45), blue);
+    EXPECT_EQ(pixel(5, 45), black);
+
+}
+
+TEST_F(SdlCanvasTest, TheTintAndOpacityTravelWithEachPicture) {
+    draw("A", {255, 255, 255, 128});
+    const Color4B half = pixel(15, 45);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_EQ(half.b, 0);
+    draw("B", {0, 255, 255, 255});  // blue stays, nothing of the red the canvas drew before
+    EXPECT_EQ(pixel(15, 45), (Color4B{0, 0, 255, 255}));
+}
+
+}  // namespace
+}  // namespace vq::test
