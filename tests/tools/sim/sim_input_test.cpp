@@ -68,7 +68,8 @@ TEST(SimDataFolder, ASecondProgramOnTheSameFolderIsRefused) {
 #ifdef VQ_DESKTOP_BIN
         // The desktop program is refused the same way, before it opens a window.
         const std::string err = dir.file("desktop.err");
-        const std::string command = std::string("'") + VQ_DESKTOP_BIN + "' --data '" + dir.path() +
+        // A display named, so that the program gets as far as the data folder.
+        const std::string command = std::string("SDL_VIDEODRIVER=dummy '") + VQ_DESKTOP_BIN + "' --data '" + dir.path() +
                                     "' 2>'" + err + "' >/dev/null </dev/null";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
