@@ -34,6 +34,11 @@ SystemFacts gFacts;
 // The thread writing a dump right now, 0 if none. One dump at a time: the writer's buffers are
 // shared, and a second crashing thread has nothing to add once the first has the process.
 std::atomic<pid_t> gDumpingThread{0};
+// Set once a crash has been dumped. A fault returns from its handler and faults again under the
+// restored handlers to end the process; a second thread whose signal was already on its way to
+// onFatalSignal can arrive in that moment, after the first has let go of gDumpingThread, and must
+// not write a second dump of the same crash.
+std::atomic<bool> gCrashDumped{false};
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<CrashHandler*>::is_always_lock_free,
               "the signal handler needs lock-free atomics");
 
@@ -176,7 +181,8 @@ void onFatalSignal(int signal, siginfo_t* info, void* ucontext) {
         return;
     }
 
-    if (CrashHandler* handler = CrashHandlerAccess::newest()) {
+    CrashHandler* handler = gCrashDumped.load() ? nullptr : CrashHandlerAccess::newest();
+    if (handler != nullptr) {
         DumpRequest request;
         request.registers = static_cast<const ucontext_t*>(ucontext);
         request.threadId = self;
@@ -189,6 +195,7 @@ void onFatalSignal(int signal, siginfo_t* info, void* ucontext) {
         }
         unblockFaults();
         CrashHandlerAccess::dump(*handler, request);
+        gCrashDumped.store(true);
     }
     gStage.store(Stage::Idle);
     // Chain: whatever handled these signals before (often the default action, which ends the
@@ -211,6 +218,7 @@ CrashHandler::CrashHandler(const std::string& directory, DumpCallback callback, 
     if (count == 0) {
         detail::gatherSystemFacts(&detail::gFacts);
         if (!detail::installSignalHandlers(&detail::onFatalSignal)) return;
+        detail::gCrashDumped.store(false);
     }
     altStack_ = detail::AltSignalStack::installForThisThread();
     detail::gHandlers[count].store(this);
