@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build needs, and only those that are missing.
+# Installs the Debian 12 packages the build needs, and only those that are missing; with --arm64
+# also those of the ARM64 cross build and its emulator (scripts/test.sh asks for them).
 # As root it runs apt-get itself; otherwise it prints the line to run and stops.
 set -euo pipefail
 packages=(
@@ -11,7 +12,19 @@ packages=(
   xvfb xauth xdotool
   clang libclang-rt-14-dev
   nodejs npm
+  libgles2 libegl1 libegl-mesa0
 )
+# The ARM64 build: Debian's cross compiler, qemu-user to run its programs, and the ARM64
+# libraries (multiarch, beside the amd64 ones). libsdl2-mixer-dev:arm64 only resolves when
+# libjack-jackd2-dev:arm64 is named with it. The ARM64 JVM runs the JNI suites under emulation.
+if [ "${1:-}" = "--arm64" ]; then
+  packages+=(
+    crossbuild-essential-arm64 qemu-user-static libc6:arm64
+    libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64 libjack-jackd2-dev:arm64
+    libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+    openjdk-17-jre-headless:arm64
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,10 +36,11 @@ fi
 read -r -a missing <<<"${missing[*]}"
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "Missing packages. Run: sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     platformOptions.vsync = opt.vsync;
     platformOptions.paced = !opt.fast;
     platformOptions.software = opt.software;
+    platformOptions.renderDriver = opt.renderDriver;
     vq::SdlPlatform platform(platformOptions);
 
     desktop::JavaHost java;

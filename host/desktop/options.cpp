@@ -33,10 +33,10 @@ bool parseSize(const std::string& text, int& w, int& h) {
 
 const char* usageText() {
     return "usage: velquar [--data DIR] [--seed N] [--record FILE] [--res DIR] [--window WxH]\n"
-           "               [--no-vsync] [--fast] [--software] [--no-jvm] [--host-jar FILE]\n"
-           "               [--script FILE] [--script-fingers] [--screenshot-at FRAME PATH]...\n"
-           "               [--shots DIR]"
-           " [--state-out FILE] [--jvm-option OPT]...\n"
+           "               [--no-vsync] [--fast] [--software | --render-driver NAME] [--no-jvm]\n"
+           "               [--host-jar FILE] [--script FILE] [--script-fingers]\n"
+           "               [--screenshot-at FRAME PATH]... [--shots DIR] [--state-out FILE]\n"
+           "               [--jvm-option OPT]...\n"
            "  --data DIR       the folder for stored settings (default: $XDG_DATA_HOME/velquar)\n"
            "  --seed N         seed of the game's random numbers (default: a new one, logged)\n"
            "  --record FILE    write the session as a velquar-sim script that replays it\n"
@@ -45,6 +45,7 @@ const char* usageText() {
            "  --no-vsync       do not wait for the screen's refresh when presenting\n"
            "  --fast           run frames back to back (no pacing, no vsync)\n"
            "  --software       draw with SDL's software renderer\n"
+           "  --render-driver NAME  draw with that SDL render driver (opengles2: the phone's)\n"
            "  --no-jvm        no Java host: rewarded videos, sharing and messages do nothing\n"
            "  --host-jar FILE  the desktop host's jar (default: the one the build made)\n"
            "  --script FILE    feed velquar-sim input commands to the window, quit at its end\n"
@@ -83,6 +84,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (!value(out.statePath)) return false;
         } else if (a == "--shots") {
             if (!value(out.shotsDir)) return false;
+        } else if (a == "--render-driver") {
+            if (!value(out.renderDriver)) return false;
         } else if (a == "--host-jar") {
             if (!value(out.hostJar)) return false;
         } else if (a == "--jvm-option") {
@@ -129,6 +132,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             error = "unknown option '" + a + "'";
             return false;
         }
+    }
+    if (out.software && !out.renderDriver.empty()) {
+        error = "--software and --render-driver each name the renderer: give one";
+        return false;
     }
     return true;
 }

@@ -23,6 +23,7 @@ struct Options {
     bool vsync = true;          // --no-vsync
     bool fast = false;          // --fast: no pacing
     bool software = false;      // --software: SDL's software renderer
+    std::string renderDriver;   // --render-driver NAME: one of SDL's drivers, e.g. opengles2
     bool java = true;           // --no-jvm: no JVM, host calls do nothing
     std::string hostJar;        // --host-jar ("" = the build's)
     std::vector<std::string> jvmOptions;  // --jvm-option OPT (repeatable)

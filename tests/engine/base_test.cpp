@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "emulator.h"
+
 namespace {
 
 // Counts destructions so tests can see exactly when an object goes.
@@ -105,7 +107,7 @@ struct SelfReleaser : vq::Ref {
 };
 
 TEST_F(BaseTest, OverReleaseAbortsInEveryBuild) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, testsupport::freshProcessDeathTestStyle());
     EXPECT_DEATH(
         {
             // The pool's reference, taken by hand: the count reaches 0 and the destructor releases.

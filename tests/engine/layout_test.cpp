@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "emulator.h"
 #include "io_fixtures.h"
 #include "vq/base.h"
 #include "vq/button.h"
@@ -671,7 +672,7 @@ struct ToolRun {
 
 ToolRun run(const std::string& command) {
     ToolRun r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    FILE* p = popen((testsupport::builtProgramPrefix() + command + " 2>&1").c_str(), "r");
     if (!p) return r;
     char buf[512];
     std::size_t n;

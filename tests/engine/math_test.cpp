@@ -18,6 +18,17 @@ void expectRectNear(const Rect& actual, const Rect& expected, float tol = 1e-3f)
     EXPECT_NEAR(actual.size.height, expected.size.height, tol);
 }
 
+// The same arithmetic on every CPU: a product is rounded before it is added. A fused multiply-add
+// (ARM64 compilers use them unless told not to; x86_64 ones do not) rounds once, and a replay
+// then drifts apart. Here each product rounds to 1 + 2^-11 and the two cancel exactly; fused, the
+// dropped 2^-24 of one of them would be left over.
+TEST(Vec2, ProductsAreRoundedBeforeTheyAreAdded) {
+    volatile float a = 1.0f + 0x1p-12f;  // volatile: computed at run time, not folded
+    const Vec2 u{a, -a}, v{a, a};
+    EXPECT_EQ(u.dot(v), 0.0f);
+    EXPECT_EQ(u.cross(Vec2{a, -a}), 0.0f);
+}
+
 TEST(Affine, InverseUndoesATransform) {
     Affine m;
     m.a = 0.8f; m.b = -1.2f; m.c = 0.5f; m.d = 2.0f; m.tx = 30; m.ty = -7;

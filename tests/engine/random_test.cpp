@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "emulator.h"
+
 namespace {
 
 std::vector<int> ints(int n, int min, int max) {
@@ -33,7 +35,7 @@ TEST(RandomTest, KnownSequencesForAGivenSeed) {
 // Checked in a fresh process (a thread-safe death test re-runs the binary), where nothing has
 // drawn or seeded yet.
 TEST(RandomTest, DefaultSeedIsOne) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, testsupport::freshProcessDeathTestStyle());
     EXPECT_EXIT(std::exit(vq::randomInt(INT_MIN, INT_MAX) == 1791095845 - 2147483647 - 1 ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
 }

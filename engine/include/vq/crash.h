@@ -1,5 +1,5 @@
 // Minidump crash handler: on a fatal signal, writes a minidump of the crashing thread into a
-// directory and tells the owner through a call-back. Linux on x86_64; elsewhere the handler
+// directory and tells the owner through a call-back. Linux on x86_64 and ARM64; elsewhere the handler
 // installs nothing and writes nothing (isInstalled() is false).
 //
 // The dump is a standard minidump (header "MDMP"): system info, the crashing thread with its

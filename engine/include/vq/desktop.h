@@ -43,6 +43,9 @@ struct DesktopOptions {
     bool paced = true;
     // Use SDL's software renderer even where an accelerated one exists.
     bool software = false;
+    // SDL's render driver by name ("opengles2", the phone's, "opengl", ...); "" lets SDL choose.
+    // A named driver that SDL lacks or cannot start fails the window: no other takes its place.
+    std::string renderDriver;
 };
 
 // What the platform tells the program, on the main thread. Every call happens at a frame

@@ -56,7 +56,7 @@ using OutputHook = std::function<void(const std::string& text)>;
 
 // Starts a JVM inside this process with -Djava.class.path=<classpath> and `options` (e.g.
 // "-Xcheck:jni", "-Djava.library.path=..."). libjvm.so is looked for under $JAVA_HOME, then
-// /usr/lib/jvm/default-java, then /usr/lib/jvm/java-17-openjdk-amd64. Returns false with one log
+// /usr/lib/jvm/default-java, then /usr/lib/jvm/java-17-openjdk-<cpu> (amd64, arm64). Returns false with one log
 // line if there is none or the JVM does not start; true at once if a VM is already set. The
 // system class loader becomes the kept loader. A process can start only one JVM in its life; it
 // runs until the process ends. The calling thread stays attached.

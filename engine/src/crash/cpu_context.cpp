@@ -1,12 +1,12 @@
 #include "crash/cpu_context.h"
 
-#include "crash/sys.h"
-
 #if VQ_CRASH_SUPPORTED
 
 namespace vq::detail {
 
-void contextFromUcontext(const ucontext_t& uc, md::ContextAmd64* out) {
+#if defined(__x86_64__)
+
+void contextFromUcontext(const ucontext_t& uc, CpuContext* out) {
     sys::zeroBytes(out, sizeof *out);
     const greg_t* r = uc.uc_mcontext.gregs;
     auto reg = [r](int index) { return static_cast<std::uint64_t>(r[index]); };
@@ -45,6 +45,64 @@ void contextFromUcontext(const ucontext_t& uc, md::ContextAmd64* out) {
         out->contextFlags |= md::kContextFloatingPoint;
     }
 }
+
+std::uint64_t stackPointerOf(const CpuContext& context) { return context.rsp; }
+
+#elif defined(__aarch64__)
+
+namespace {
+
+// The kernel stores the FP/SIMD registers, and any newer state, as tagged records in the
+// reserved area of the signal frame: {magic, size} headers, a zero magic after the last one.
+// glibc's getcontext writes the same FP/SIMD record.
+constexpr std::uint32_t kFpsimdMagic = 0x46508001;
+constexpr std::size_t kRecordHeaderBytes = 8;
+constexpr std::size_t kFpsimdStatusOffset = 8;   // fpsr, then fpcr
+constexpr std::size_t kFpsimdVectorOffset = 16;  // 32 registers of 16 bytes
+constexpr std::size_t kFpsimdRecordBytes = kFpsimdVectorOffset + 32 * 16;
+
+std::uint32_t word32(const unsigned char* p) {
+    std::uint32_t v;
+    sys::copyBytes(&v, p, sizeof v);
+    return v;
+}
+
+// The FP/SIMD record in the reserved area, or null if the walk does not find one whole.
+const unsigned char* findFpsimdRecord(const unsigned char* area, std::size_t areaBytes) {
+    std::size_t at = 0;
+    while (at + kRecordHeaderBytes <= areaBytes) {
+        const std::uint32_t magic = word32(area + at);
+        const std::uint32_t size = word32(area + at + 4);
+        if (magic == 0 || size < kRecordHeaderBytes || size > areaBytes - at) return nullptr;
+        if (magic == kFpsimdMagic) return size >= kFpsimdRecordBytes ? area + at : nullptr;
+        at += size;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void contextFromUcontext(const ucontext_t& uc, CpuContext* out) {
+    sys::zeroBytes(out, sizeof *out);
+    const mcontext_t& m = uc.uc_mcontext;
+    out->contextFlags = md::kContextArm64Control | md::kContextArm64Integer;
+    for (int i = 0; i < 31; ++i) out->x[i] = m.regs[i];
+    out->sp = m.sp;
+    out->pc = m.pc;
+    out->cpsr = static_cast<std::uint32_t>(m.pstate);
+
+    const unsigned char* fpsimd = findFpsimdRecord(m.__reserved, sizeof m.__reserved);
+    if (fpsimd != nullptr) {
+        out->fpsr = word32(fpsimd + kFpsimdStatusOffset);
+        out->fpcr = word32(fpsimd + kFpsimdStatusOffset + 4);
+        sys::copyBytes(out->v, fpsimd + kFpsimdVectorOffset, sizeof out->v);
+        out->contextFlags |= md::kContextArm64FloatingPoint;
+    }
+}
+
+std::uint64_t stackPointerOf(const CpuContext& context) { return context.sp; }
+
+#endif
 
 }  // namespace vq::detail
 

@@ -1,4 +1,4 @@
-// Platforms without a dump writer (anything but Linux on x86_64): the handler is inert.
+// Platforms without a dump writer (anything but Linux on x86_64 or ARM64): the handler is inert.
 
 #include "vq/crash.h"
 

@@ -20,6 +20,7 @@ constexpr std::uint32_t kMiscInfoStream = 15;
 constexpr std::uint32_t kMemoryInfoListStream = 16;
 
 constexpr std::uint16_t kArchitectureAmd64 = 9;
+constexpr std::uint16_t kArchitectureArm64 = 12;
 constexpr std::uint32_t kPlatformLinux = 0x8201;
 
 // Context flags of an AMD64 register record.
@@ -28,6 +29,12 @@ constexpr std::uint32_t kContextControl = kContextAmd64 | 0x1;   // rip, rsp, rb
 constexpr std::uint32_t kContextInteger = kContextAmd64 | 0x2;   // the other general registers
 constexpr std::uint32_t kContextSegments = kContextAmd64 | 0x4;  // ds, es, fs, gs
 constexpr std::uint32_t kContextFloatingPoint = kContextAmd64 | 0x8;  // the FXSAVE area
+
+// Context flags of an ARM64 register record.
+constexpr std::uint32_t kContextArm64 = 0x00400000;
+constexpr std::uint32_t kContextArm64Control = kContextArm64 | 0x1;  // fp, lr, sp, pc, cpsr
+constexpr std::uint32_t kContextArm64Integer = kContextArm64 | 0x2;  // x0-x28
+constexpr std::uint32_t kContextArm64FloatingPoint = kContextArm64 | 0x4;  // v0-v31, fpcr, fpsr
 
 constexpr std::uint32_t kCodeViewPdb70 = 0x53445352;  // "RSDS"
 constexpr std::uint32_t kMiscInfoProcessId = 0x1;
@@ -210,5 +217,27 @@ static_assert(sizeof(ContextAmd64) == 1232);
 static_assert(__builtin_offsetof(ContextAmd64, rax) == 0x78);
 static_assert(__builtin_offsetof(ContextAmd64, rip) == 0xF8);
 static_assert(__builtin_offsetof(ContextAmd64, fxsave) == 0x100);
+
+// The ARM64 register record, 912 bytes.
+struct ContextArm64 {
+    std::uint32_t contextFlags;
+    std::uint32_t cpsr;  // the kernel's pstate
+    std::uint64_t x[31];  // x0-x28, fp (x29), lr (x30)
+    std::uint64_t sp;
+    std::uint64_t pc;
+    Uint128 v[32];  // the FP/SIMD registers q0-q31
+    std::uint32_t fpcr;
+    std::uint32_t fpsr;
+    std::uint32_t bcr[8];  // hardware break- and watchpoints: not known to a user process
+    std::uint64_t bvr[8];
+    std::uint32_t wcr[2];
+    std::uint64_t wvr[2];
+};
+static_assert(sizeof(ContextArm64) == 912);
+static_assert(__builtin_offsetof(ContextArm64, x) == 0x8);
+static_assert(__builtin_offsetof(ContextArm64, sp) == 0x100);
+static_assert(__builtin_offsetof(ContextArm64, pc) == 0x108);
+static_assert(__builtin_offsetof(ContextArm64, v) == 0x110);
+static_assert(__builtin_offsetof(ContextArm64, fpcr) == 0x310);
 
 }  // namespace vq::detail::md

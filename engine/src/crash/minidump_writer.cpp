@@ -17,7 +17,7 @@ namespace {
 
 // Static: the handler runs on a small alternate stack, and only one dump is written at a time.
 ProcessMaps gMaps;
-md::ContextAmd64 gContext;
+CpuContext gContext;
 unsigned char gIoBuffer[64 * 1024];
 constexpr std::uint32_t kMaxStreams = 7;
 // Bounds the memory map of a process with a pathological number of mappings.
@@ -104,7 +104,7 @@ md::LocationDescriptor appendCodeView(FileWriter& out, const char* path, std::si
 
 md::LocationDescriptor appendSystemInfo(FileWriter& out, const SystemFacts& facts) {
     md::SystemInfo info{};
-    info.processorArchitecture = md::kArchitectureAmd64;
+    info.processorArchitecture = kDumpArchitecture;
     info.processorLevel = facts.cpuFamily;
     info.processorRevision = facts.cpuModelStepping;
     info.numberOfProcessors = facts.processorCount;
@@ -220,7 +220,7 @@ bool writeMinidump(int fd, const DumpRequest& request, const SystemFacts& facts)
 
     contextFromUcontext(*request.registers, &gContext);
     // Without the maps the dump still has the registers; the stack and modules are just empty.
-    if (!readProcessMaps(gContext.rsp, &gMaps)) {
+    if (!readProcessMaps(stackPointerOf(gContext), &gMaps)) {
         gMaps.moduleCount = 0;
         gMaps.stackRangeEnd = 0;
     }
@@ -228,7 +228,7 @@ bool writeMinidump(int fd, const DumpRequest& request, const SystemFacts& facts)
     const md::LocationDescriptor context{sizeof gContext, out.appendRecord(gContext)};
     md::Thread thread{};
     thread.threadId = static_cast<std::uint32_t>(request.threadId);
-    thread.stack = appendStack(out, gContext.rsp);
+    thread.stack = appendStack(out, stackPointerOf(gContext));
     thread.context = context;
 
     out.align(4);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
 #define VQ_CRASH_SUPPORTED 1
 #else
 #define VQ_CRASH_SUPPORTED 0

@@ -4,7 +4,9 @@
 
 #if VQ_CRASH_SUPPORTED
 
+#if defined(__x86_64__)
 #include <cpuid.h>
+#endif
 #include <cstdio>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 namespace vq::detail {
 
 void gatherSystemFacts(SystemFacts* facts) {
+#if defined(__x86_64__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(0, &eax, &ebx, &ecx, &edx)) {
         facts->cpuVendor[0] = ebx;  // "Genu" "ineI" "ntel": ebx, edx, ecx
@@ -28,6 +31,8 @@ void gatherSystemFacts(SystemFacts* facts) {
         facts->cpuFamily = static_cast<std::uint16_t>(family);
         facts->cpuModelStepping = static_cast<std::uint16_t>((model << 8) | (eax & 0xF));
     }
+#endif
+    // ARM64 has no user-readable CPU identity worth the trouble: the record's CPU fields stay 0.
     long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     facts->processorCount = static_cast<std::uint8_t>(cpus < 1 ? 1 : (cpus > 255 ? 255 : cpus));
 

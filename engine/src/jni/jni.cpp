@@ -91,7 +91,12 @@ void* openJvm(std::string& tried) {
     if (const char* home = std::getenv("JAVA_HOME"); home && *home)
         candidates.push_back(std::string(home) + "/lib/server/libjvm.so");
     candidates.push_back("/usr/lib/jvm/default-java/lib/server/libjvm.so");
+    // Debian names the JDK's folder after the CPU; a library of another CPU would not load.
+#if defined(__aarch64__)
+    candidates.push_back("/usr/lib/jvm/java-17-openjdk-arm64/lib/server/libjvm.so");
+#else
     candidates.push_back("/usr/lib/jvm/java-17-openjdk-amd64/lib/server/libjvm.so");
+#endif
     for (const auto& path : candidates) {
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
         tried += tried.empty() ? path : ", " + path;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "emulator.h"
 #include "crash_test_support.h"
 #include "minidump_reader.h"
 #include "vq/crash.h"
@@ -28,7 +29,7 @@ const std::string kHelper = VQ_CRASH_HELPER;
 constexpr std::uint32_t kExpectedStreams[] = {3, 4, 5, 6, 7, 15, 16};
 
 ChildResult runHelper(const std::string& dir, const std::string& mode, const std::string& helper = kHelper) {
-    return runProgram({helper, dir, mode});
+    return runProgram(testsupport::builtProgram({helper, dir, mode}));
 }
 
 // By the signal itself when nothing handled it before the crash handler; otherwise the previous
@@ -113,6 +114,23 @@ struct CrashCase {
 
 std::ostream& operator<<(std::ostream& os, const CrashCase& c) { return os << c.mode; }
 
+std::vector<CrashCase> crashCases() {
+    std::vector<CrashCase> cases{{"segv", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234},
+                                 {"abort", SIGABRT, "SIGABRT", 4, false, true, 0},
+                                 {"raise", SIGSEGV, "SIGSEGV", 4, false, true, 0},
+                                 {"ill", SIGILL, "SIGILL", 0, true, false, 0},
+                                 {"bus", SIGBUS, "SIGBUS", 0, false, false, 0},
+                                 {"thread", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234}};
+#if defined(__x86_64__)
+    // ARM64 has no arithmetic fault: a division by zero there gives 0.
+    cases.push_back({"fpe", SIGFPE, "SIGFPE", 0, true, false, 0});
+#endif
+    // qemu-user refuses seccomp filters (they would bind the emulator), so a refused
+    // process_vm_readv can only be shown on a real CPU.
+    if (!testsupport::runsUnderEmulator()) cases.push_back({"sandboxed", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234});
+    return cases;
+}
+
 class CrashKindTest : public CrashDumpTest, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
@@ -131,7 +149,7 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
     ASSERT_EQ(file.error(), "");
     EXPECT_EQ(file.version() & 0xFFFF, 0xA793u);
     for (std::uint32_t type : kExpectedStreams) EXPECT_TRUE(file.hasStream(type)) << "stream " << type;
-    EXPECT_EQ(file.processorArchitecture, 9);
+    EXPECT_EQ(file.processorArchitecture, kDumpCpu.architecture);
     EXPECT_EQ(file.platformId, 0x8201u);
     EXPECT_EQ(file.processId, static_cast<std::uint32_t>(run.pid));
     ASSERT_EQ(file.threads.size(), 1u);
@@ -148,9 +166,9 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
 
     const auto regs = file.registers(thread.context);
     ASSERT_TRUE(regs.has_value());
-    EXPECT_EQ(regs->flags & 0x00100000u, 0x00100000u) << "AMD64 context";
+    EXPECT_EQ(regs->flags & kDumpCpu.contextFlag, kDumpCpu.contextFlag) << "this CPU's context";
     if (c.faultAtIp) {
-        EXPECT_EQ(file.exception->address, regs->rip);
+        EXPECT_EQ(file.exception->address, regs->pc);
     }
     if (c.sent) {
         EXPECT_EQ(file.exception->address, 0u);
@@ -162,15 +180,15 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
     }
     // The memory map agrees with what happened: the crash site is executable code, the stack
     // is read-write.
-    ASSERT_NE(file.regionAt(regs->rip), nullptr);
-    EXPECT_TRUE(file.regionAt(regs->rip)->protect == 0x20 || file.regionAt(regs->rip)->protect == 0x40);
-    ASSERT_NE(file.regionAt(regs->rsp), nullptr);
-    EXPECT_EQ(file.regionAt(regs->rsp)->protect, 0x04u);
+    ASSERT_NE(file.regionAt(regs->pc), nullptr);
+    EXPECT_TRUE(file.regionAt(regs->pc)->protect == 0x20 || file.regionAt(regs->pc)->protect == 0x40);
+    ASSERT_NE(file.regionAt(regs->sp), nullptr);
+    EXPECT_EQ(file.regionAt(regs->sp)->protect, 0x04u);
 
     // The stack copy starts at (or just below) the stack pointer and holds real frames: with frame
-    // pointers, the word above the saved rbp is a return address into the helper.
-    EXPECT_LE(thread.stackStart, regs->rsp);
-    EXPECT_GT(thread.stackStart + thread.stack.size, regs->rsp);
+    // pointers, the word above the saved frame pointer is a return address into the helper.
+    EXPECT_LE(thread.stackStart, regs->sp);
+    EXPECT_GT(thread.stackStart + thread.stack.size, regs->sp);
     const DumpModule* helper = nullptr;
     for (const auto& m : file.modules) {
         if (m.name == realPath(kHelper)) helper = &m;
@@ -179,9 +197,9 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
     EXPECT_EQ(helper->cvType, "RSDS");
     EXPECT_EQ(helper->debugFile, baseName(kHelper));
     if (c.crashFrame == 0) {
-        EXPECT_EQ(file.moduleAt(regs->rip), helper) << "crash site outside the helper";
-        const auto returnAddress = file.stackWord(thread, regs->rbp + 8);
-        ASSERT_TRUE(returnAddress.has_value()) << "rbp outside the stack copy";
+        EXPECT_EQ(file.moduleAt(regs->pc), helper) << "crash site outside the helper";
+        const auto returnAddress = file.stackWord(thread, regs->fp + 8);
+        ASSERT_TRUE(returnAddress.has_value()) << "frame pointer outside the stack copy";
         EXPECT_EQ(file.moduleAt(*returnAddress), helper);
     }
 
@@ -189,7 +207,7 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
     const StackWalk walk = this->walk(dump);
     ASSERT_EQ(walk.error, "");
     EXPECT_EQ(walk.os, "Linux");
-    EXPECT_EQ(walk.cpu, "amd64");
+    EXPECT_EQ(walk.cpu, kDumpCpu.walkerName);
     EXPECT_EQ(walk.crashReason.substr(0, walk.crashReason.find(' ')), c.reason) << walk.raw;
     if (c.faultAddress != 0) {
         EXPECT_EQ(std::stoull(walk.crashAddress, nullptr, 16), c.faultAddress) << walk.raw;
@@ -212,15 +230,46 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, CrashKindTest,
-    ::testing::Values(CrashCase{"segv", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234},
-                      CrashCase{"abort", SIGABRT, "SIGABRT", 4, false, true, 0},
-                      CrashCase{"raise", SIGSEGV, "SIGSEGV", 4, false, true, 0},
-                      CrashCase{"fpe", SIGFPE, "SIGFPE", 0, true, false, 0},
-                      CrashCase{"ill", SIGILL, "SIGILL", 0, true, false, 0},
-                      CrashCase{"bus", SIGBUS, "SIGBUS", 0, false, false, 0},
-                      CrashCase{"thread", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234},
-                      CrashCase{"sandboxed", SIGSEGV, "SIGSEGV", 0, false, false, 0x1234}),
+    ::testing::ValuesIn(crashCases()),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
+
+#if defined(__aarch64__)
+TEST_F(CrashDumpTest, TheArm64ContextHoldsEveryRegisterAtTheFault) {
+    const ChildResult run = runHelper(dir_.path(), "registers");
+    expectEndedBy(run, SIGSEGV);
+    const std::string dump = theOneDump(dir_.path(), run);
+    ASSERT_FALSE(dump.empty());
+    MinidumpFile file(dump);
+    ASSERT_EQ(file.error(), "");
+    ASSERT_TRUE(file.exception.has_value());
+    EXPECT_EQ(file.exception->address, 0x1234u);
+    const auto regs = file.registers(file.exception->context);
+    ASSERT_TRUE(regs.has_value());
+    EXPECT_EQ(regs->flags, 0x00400007u) << "control, integer and FP/SIMD registers";
+    EXPECT_EQ(regs->x[0], 0x1234u);
+    for (int i = 1; i <= 28; ++i) {
+        if (i != 18) {
+            EXPECT_EQ(regs->x[i], 0x100u + i) << "x" << i;
+        }
+    }
+    for (int i = 0; i < 32; ++i) {
+        const std::uint64_t bytes = 0x0101010101010101ull * (0x40u + i);
+        EXPECT_EQ(regs->v[i], std::make_pair(bytes, bytes)) << "v" << i;
+    }
+    EXPECT_EQ(regs->cpsr & 0xF, 0u) << "user mode (EL0)";
+    EXPECT_EQ(regs->fp, regs->x[29]);
+    // The return address in lr and the crash site are both in the helper's code.
+    const DumpModule* site = file.moduleAt(regs->pc);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->name, realPath(kHelper));
+    EXPECT_EQ(file.moduleAt(regs->x[30]), site);
+
+    const StackWalk walk = this->walk(dump);
+    ASSERT_EQ(walk.error, "");
+    ASSERT_FALSE(walk.frames.empty());
+    EXPECT_EQ(walk.frames[0].function, "vq_test_crash_with_known_registers") << walk.raw;
+}
+#endif
 
 TEST_F(CrashDumpTest, TwoThreadsCrashingAtOnceLeaveOneWholeDump) {
     for (int round = 0; round < 5; ++round) {

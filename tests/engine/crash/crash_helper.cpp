@@ -102,9 +102,18 @@ bool writeCompanion(int fd, const vq::DumpFacts& facts, void* context) {
     return vq::signalSafeWrite(fd, text);
 }
 
+// A store to `address`, in assembly so that no sanitizer check runs first.
+inline __attribute__((always_inline)) void storeTo(unsigned long address) {
+#if defined(__x86_64__)
+    asm volatile("movl $1, (%0)" : : "r"(address) : "memory");
+#elif defined(__aarch64__)
+    asm volatile("str wzr, [%0]" : : "r"(address) : "memory");
+#endif
+}
+
 bool faultingCompanion(int fd, const vq::DumpFacts&, void*) {
     vq::signalSafeWrite(fd, "half a line");
-    asm volatile("movl $1, (%0)" : : "r"(0x4321UL) : "memory");
+    storeTo(0x4321UL);
     return true;
 }
 
@@ -117,20 +126,55 @@ volatile char* gBusPage = nullptr;
 // frames for abort). The faults are written in assembly so that no sanitizer check runs first.
 extern "C" __attribute__((noinline)) void vq_test_crash_here(const char* how) {
     if (std::strcmp(how, "segv") == 0) {
-        asm volatile("movl $1, (%0)" : : "r"(0x1234UL) : "memory");
+        storeTo(0x1234UL);
     } else if (std::strcmp(how, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(how, "raise") == 0) {
         raise(SIGSEGV);  // sent, not a fault: returning from the handler would not end us
+#if defined(__x86_64__)
     } else if (std::strcmp(how, "fpe") == 0) {
+        // ARM64 has no such fault: an integer division by zero there gives 0.
         asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx");
+#endif
     } else if (std::strcmp(how, "ill") == 0) {
+#if defined(__x86_64__)
         asm volatile("ud2");
+#elif defined(__aarch64__)
+        asm volatile("udf #0");
+#endif
     } else if (std::strcmp(how, "bus") == 0) {
         gBusPage[0] = 1;  // a page of an empty file: SIGBUS
     }
     asm volatile("" ::: "memory");  // keep the frame
 }
+
+#if defined(__aarch64__)
+// Known values in x1-x17, x19-x28 (x0 holds the address; x18 is the platform's) and in every
+// FP/SIMD register, then the store to 0x1234: the dump must show each of them.
+extern "C" __attribute__((noinline)) void vq_test_crash_with_known_registers() {
+    register unsigned long address asm("x0") = 0x1234;
+    asm volatile(
+#define VQ_V(n) "movi v" #n ".16b, #(0x40 + " #n ")\n\t"
+        VQ_V(0) VQ_V(1) VQ_V(2) VQ_V(3) VQ_V(4) VQ_V(5) VQ_V(6) VQ_V(7) VQ_V(8) VQ_V(9) VQ_V(10)
+        VQ_V(11) VQ_V(12) VQ_V(13) VQ_V(14) VQ_V(15) VQ_V(16) VQ_V(17) VQ_V(18) VQ_V(19) VQ_V(20)
+        VQ_V(21) VQ_V(22) VQ_V(23) VQ_V(24) VQ_V(25) VQ_V(26) VQ_V(27) VQ_V(28) VQ_V(29) VQ_V(30)
+        VQ_V(31)
+#undef VQ_V
+#define VQ_X(n) "mov x" #n ", #(0x100 + " #n ")\n\t"
+        VQ_X(1) VQ_X(2) VQ_X(3) VQ_X(4) VQ_X(5) VQ_X(6) VQ_X(7) VQ_X(8) VQ_X(9) VQ_X(10) VQ_X(11)
+        VQ_X(12) VQ_X(13) VQ_X(14) VQ_X(15) VQ_X(16) VQ_X(17) VQ_X(19) VQ_X(20) VQ_X(21) VQ_X(22)
+        VQ_X(23) VQ_X(24) VQ_X(25) VQ_X(26) VQ_X(27) VQ_X(28)
+#undef VQ_X
+        "str wzr, [%0]"
+        :
+        : "r"(address)
+        : "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10", "x11", "x12", "x13", "x14",
+          "x15", "x16", "x17", "x19", "x20", "x21", "x22", "x23", "x24", "x25", "x26", "x27", "x28",
+          "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13",
+          "v14", "v15", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26",
+          "v27", "v28", "v29", "v30", "v31", "memory");
+}
+#endif
 
 extern "C" __attribute__((noinline)) int vq_test_recurse(int depth) {
     volatile char frame[256];
@@ -220,6 +264,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "overflow") return vq_test_recurse(0);
+#if defined(__aarch64__)
+    if (mode == "registers") vq_test_crash_with_known_registers();
+#endif
     const bool kind = mode == "abort" || mode == "raise" || mode == "fpe" || mode == "ill" || mode == "bus";
     vq_test_crash_here(kind ? mode.c_str() : "segv");
     return 0;  // not reached for a crashing mode

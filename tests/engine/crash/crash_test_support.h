@@ -2,6 +2,7 @@
 // minidump tools (npm's prebuilt minidump_stackwalk, minidump_dump and dump_syms).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,18 @@
 namespace vqtest {
 
 using TempDir = testsupport::TempDir;
+
+// What a dump of this CPU says about it.
+struct DumpCpu {
+    std::uint16_t architecture;  // the system info's processor architecture
+    std::uint32_t contextFlag;   // the CPU bit of the context record's flags
+    const char* walkerName;      // how minidump_stackwalk names the CPU
+};
+#if defined(__aarch64__)
+constexpr DumpCpu kDumpCpu{12, 0x00400000, "arm64"};
+#else
+constexpr DumpCpu kDumpCpu{9, 0x00100000, "amd64"};
+#endif
 
 // The .dmp files directly inside `dir`, sorted.
 std::vector<std::string> dumpFilesIn(const std::string& dir);

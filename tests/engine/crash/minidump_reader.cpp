@@ -10,7 +10,9 @@ namespace vqtest {
 namespace {
 constexpr std::uint32_t kThreadList = 3, kModuleList = 4, kMemoryList = 5, kException = 6,
                         kSystemInfo = 7, kMiscInfo = 15, kMemoryInfoList = 16;
-constexpr std::uint32_t kModuleSize = 108, kThreadSize = 48, kContextSize = 1232;
+constexpr std::uint32_t kModuleSize = 108, kThreadSize = 48;
+constexpr std::uint16_t kAmd64 = 9, kArm64 = 12;
+constexpr std::uint32_t kAmd64ContextSize = 1232, kArm64ContextSize = 912;
 }  // namespace
 
 MinidumpFile::MinidumpFile(const std::string& path) {
@@ -111,7 +113,7 @@ bool MinidumpFile::parse() {
             thread.stack = {at<std::uint32_t>(t + 32), at<std::uint32_t>(t + 36)};
             thread.context = {at<std::uint32_t>(t + 40), at<std::uint32_t>(t + 44)};
             if (!fits(thread.stack.rva, thread.stack.size) || !fits(thread.context.rva, thread.context.size) ||
-                thread.context.size != kContextSize) {
+                thread.context.size != contextSize()) {
                 return fail("thread record out of the file");
             }
             threads.push_back(thread);
@@ -185,13 +187,33 @@ bool MinidumpFile::parse() {
     return true;
 }
 
+std::uint32_t MinidumpFile::contextSize() const {
+    return processorArchitecture == kAmd64 ? kAmd64ContextSize
+         : processorArchitecture == kArm64 ? kArm64ContextSize
+                                           : 0;
+}
+
 std::optional<DumpRegisters> MinidumpFile::registers(const DumpRange& context) const {
-    if (context.size != kContextSize || !fits(context.rva, context.size)) return std::nullopt;
+    if (context.size == 0 || context.size != contextSize() || !fits(context.rva, context.size)) return std::nullopt;
+    const std::uint32_t c = context.rva;
     DumpRegisters r;
-    r.flags = at<std::uint32_t>(context.rva + 0x30);
-    r.rsp = at<std::uint64_t>(context.rva + 0x98);
-    r.rbp = at<std::uint64_t>(context.rva + 0xA0);
-    r.rip = at<std::uint64_t>(context.rva + 0xF8);
+    if (processorArchitecture == kAmd64) {
+        r.flags = at<std::uint32_t>(c + 0x30);
+        r.sp = at<std::uint64_t>(c + 0x98);
+        r.fp = at<std::uint64_t>(c + 0xA0);
+        r.pc = at<std::uint64_t>(c + 0xF8);
+        return r;
+    }
+    // flags, cpsr, x0-x30, sp, pc, v0-v31, fpcr, fpsr.
+    r.flags = at<std::uint32_t>(c);
+    r.cpsr = at<std::uint32_t>(c + 4);
+    for (int i = 0; i < 31; ++i) r.x.push_back(at<std::uint64_t>(c + 8 + 8 * i));
+    r.fp = r.x[29];
+    r.sp = at<std::uint64_t>(c + 0x100);
+    r.pc = at<std::uint64_t>(c + 0x108);
+    for (int i = 0; i < 32; ++i) r.v.emplace_back(at<std::uint64_t>(c + 0x110 + 16 * i), at<std::uint64_t>(c + 0x118 + 16 * i));
+    r.fpcr = at<std::uint32_t>(c + 0x310);
+    r.fpsr = at<std::uint32_t>(c + 0x314);
     return r;
 }
 

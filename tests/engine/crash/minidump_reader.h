@@ -47,9 +47,15 @@ struct DumpRegion {
     std::uint32_t type = 0;
 };
 
+// The registers the tests look at, from an AMD64 or an ARM64 context record (which one is
+// said by the system info's processor architecture: 9 or 12).
 struct DumpRegisters {
     std::uint32_t flags = 0;
-    std::uint64_t rip = 0, rsp = 0, rbp = 0;
+    std::uint64_t pc = 0, sp = 0, fp = 0;  // rip, rsp, rbp; pc, sp, x29
+    // ARM64 only: x0-x30, cpsr, fpsr, fpcr, and v0-v31 as {low, high} halves.
+    std::vector<std::uint64_t> x;
+    std::uint32_t cpsr = 0, fpsr = 0, fpcr = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> v;
 };
 
 class MinidumpFile {
@@ -79,6 +85,7 @@ public:
     const DumpRegion* regionAt(std::uint64_t address) const;
 
 private:
+    std::uint32_t contextSize() const;  // of this file's CPU, 0 if unknown
     bool fits(std::uint64_t rva, std::uint64_t size) const;
     template <class T>
     T at(std::uint64_t rva) const;

@@ -60,13 +60,13 @@ TEST(MinidumpWriter, DumpsTheCallingThreadAndTheLoadedModules) {
 
     const auto regs = file.registers(thread.context);
     ASSERT_TRUE(regs.has_value());
-    EXPECT_LE(thread.stackStart, regs->rsp);
-    EXPECT_GT(thread.stackStart + thread.stack.size, regs->rsp);
+    EXPECT_LE(thread.stackStart, regs->sp);
+    EXPECT_GT(thread.stackStart + thread.stack.size, regs->sp);
     const std::string self = realPath("/proc/self/exe");
     const DumpModule* exe = file.moduleAt(reinterpret_cast<std::uint64_t>(&remember));
     ASSERT_NE(exe, nullptr);
     EXPECT_EQ(exe->name, self);
-    EXPECT_EQ(file.moduleAt(regs->rip), exe) << "the registers are this thread's";
+    EXPECT_EQ(file.moduleAt(regs->pc), exe) << "the registers are this thread's";
     EXPECT_EQ(exe->cvType, "RSDS");
     EXPECT_EQ(exe->debugFile, baseName(self));
     EXPECT_EQ(exe->debugId.size(), 33u) << "GUID and age";

@@ -43,6 +43,11 @@ TEST(Options, EveryOptionLandsInItsField) {
     EXPECT_EQ(o.statePath, "st.json");
     EXPECT_EQ(o.jvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-Xint"}));
 
+    EXPECT_EQ(o.renderDriver, "");
+    ASSERT_TRUE(parse({"--render-driver", "opengles2"}, o, error)) << error;
+    EXPECT_EQ(o.renderDriver, "opengles2");
+    EXPECT_FALSE(o.software);
+
     ASSERT_TRUE(parse({}, o, error));
     EXPECT_FALSE(o.seedGiven);
     EXPECT_TRUE(o.java);
@@ -67,6 +72,8 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
         {{"--window", "600x-8"}, "--window wants WIDTHxHEIGHT"},
         {{"--screenshot-at", "12"}, "--screenshot-at wants FRAME PATH"},
         {{"--screenshot-at", "soon", "a.png"}, "--screenshot-at wants a frame number"},
+        {{"--render-driver"}, "--render-driver wants a value"},
+        {{"--software", "--render-driver", "opengles2"}, "--software and --render-driver"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -140,6 +140,22 @@ protected:
         return 25;
     }
 
+    // The window's gameplay.png against the sim's replay pictures of the same frame and of the
+    // menu (menu.png): near the one, far from the other.
+    void expectTheSimsGameplayFrame() {
+        vq::Image window, same, menu;
+        ASSERT_TRUE(desktoptest::loadPng(tmp.file("gameplay.png"), window));
+        ASSERT_TRUE(desktoptest::loadPng(replayOf(tmp.file("gameplay.png")), same));
+        ASSERT_TRUE(desktoptest::loadPng(replayOf(tmp.file("menu.png")), menu));
+        ASSERT_EQ(window.width, 480);
+        ASSERT_EQ(window.height, 800);
+        EXPECT_GT(desktoptest::greySpread(window), 20) << "a blank window";
+        const double toGameplay = desktoptest::designAreaDifference(window, 1, 0, 0, same);
+        const double toMenu = desktoptest::designAreaDifference(window, 1, 0, 0, menu);
+        EXPECT_LT(toGameplay, 8) << "the window is not the gameplay frame the sim drew";
+        EXPECT_GT(toMenu, 4 * toGameplay + 10) << "gameplay and menu cannot be told apart";
+    }
+
     desktoptest::TempDir tmp;
     desktoptest::VirtualDisplay display;
     int runs = 0;
@@ -176,17 +192,21 @@ TEST_F(WindowTest, AScriptedTappingGameShowsTheGameplayAndReplaysInTheSimToTheSa
     ASSERT_FALSE(replayed.empty()) << replay.out;
     EXPECT_EQ(replayed.back(), state);
 
-    vq::Image window, same, menu;
-    ASSERT_TRUE(desktoptest::loadPng(tmp.file("gameplay.png"), window));
-    ASSERT_TRUE(desktoptest::loadPng(replayOf(tmp.file("gameplay.png")), same));
-    ASSERT_TRUE(desktoptest::loadPng(replayOf(tmp.file("menu.png")), menu));
-    ASSERT_EQ(window.width, 480);
-    ASSERT_EQ(window.height, 800);
-    EXPECT_GT(desktoptest::greySpread(window), 20) << "a blank window";
-    const double toGameplay = desktoptest::designAreaDifference(window, 1, 0, 0, same);
-    const double toMenu = desktoptest::designAreaDifference(window, 1, 0, 0, menu);
-    EXPECT_LT(toGameplay, 8) << "the window is not the gameplay frame the sim drew";
-    EXPECT_GT(toMenu, 4 * toGameplay + 10) << "gameplay and menu cannot be told apart";
+    expectTheSimsGameplayFrame();
+}
+
+// The phone draws through OpenGL ES 2: SDL's opengles2 driver (Mesa's, here) draws the frame the
+// sim draws, as closely as the default driver does.
+TEST_F(WindowTest, TheOpenGlEs2DriverDrawsTheFrameTheSimDraws) {
+    const std::uint32_t seed = 11;
+    const std::string script = std::string("wait 1\nscreenshot ") + tmp.file("menu.png") + "\n" + kToGameplay +
+                               "screenshot " + tmp.file("gameplay.png") + "\n" + kThrow;
+    const RunResult r = velquar(script, {"--fast", "--render-driver", "opengles2", "--seed", std::to_string(seed),
+                                         "--data", tmp.file("data"), "--record", tmp.file("rec.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(", renderer opengles2, "), std::string::npos) << r.err;
+    sim(tmp.file("rec.txt"), seed, tmp.file("replay-data"));
+    expectTheSimsGameplayFrame();
 }
 
 TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
@@ -505,6 +525,13 @@ TEST_F(WindowTest, RefusalsWithoutADisplayOrWithBadArguments) {
     r = desktoptest::run({VQ_DESKTOP_BIN, "--script", tmp.file("none.txt")}, env(), 60, tmp.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot read the script"), std::string::npos) << r.err;
+
+    // A render driver SDL lacks fails the window; no other driver stands in for it.
+    r = desktoptest::run({VQ_DESKTOP_BIN, "--render-driver", "none-such", "--data", tmp.file("data")}, env(), 60,
+                         tmp.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("desktop: no render driver none-such (there are: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("opengles2"), std::string::npos) << "the drivers there are: " << r.err;
 }
 
 }  // namespace

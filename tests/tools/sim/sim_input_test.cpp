@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator.h"
 #include "settings_file.h"
 #include "sim_process.h"
 
@@ -69,8 +70,9 @@ TEST(SimDataFolder, ASecondProgramOnTheSameFolderIsRefused) {
         // The desktop program is refused the same way, before it opens a window.
         const std::string err = dir.file("desktop.err");
         // A display named, so that the program gets as far as the data folder.
-        const std::string command = std::string("SDL_VIDEODRIVER=dummy '") + VQ_DESKTOP_BIN + "' --data '" + dir.path() +
-                                    "' 2>'" + err + "' >/dev/null </dev/null";
+        const std::string command = "SDL_VIDEODRIVER=dummy " + testsupport::builtProgramPrefix() + "'" +
+                                    VQ_DESKTOP_BIN + "' --data '" + dir.path() + "' 2>'" + err +
+                                    "' >/dev/null </dev/null";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         std::ifstream errText(err);

@@ -15,25 +15,25 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "emulator.h"
+
 namespace simtest {
 namespace {
 
-std::vector<char*> argvOf(const std::vector<std::string>& args, std::vector<std::string>& store) {
-    store.clear();
-    store.push_back(VQ_SIM_BIN);
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : store) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return argv;
+// The sim of this build with `args`, as a command line.
+std::vector<std::string> simCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> command{VQ_SIM_BIN};
+    command.insert(command.end(), args.begin(), args.end());
+    return testsupport::builtProgram(command);
 }
 
-// Starts the sim with its standard input and output on pipes and its standard error in a file.
-int spawn(const std::vector<std::string>& args, int& in, int& out, const std::string& errFile) {
+// Starts `command` with its standard input and output on pipes and its standard error in a file.
+int spawn(std::vector<std::string> command, int& in, int& out, const std::string& errFile) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> store;
-    std::vector<char*> argv = argvOf(args, store);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -78,10 +78,14 @@ Json parseLine(const std::string& line) {
 }  // namespace
 
 Output run(const std::vector<std::string>& args, const std::string& script) {
+    return runCommand(simCommand(args), script);
+}
+
+Output runCommand(const std::vector<std::string>& command, const std::string& script) {
     TempDir dir;
     const std::string errFile = dir.path() + "/stderr";
     int in = -1, out = -1;
-    const int pid = spawn(args, in, out, errFile);
+    const int pid = spawn(command, in, out, errFile);
     // Writes the script and reads the output at the same time, so that neither pipe fills up.
     signal(SIGPIPE, SIG_IGN);
     fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
@@ -131,7 +135,7 @@ Session::Session(const std::vector<std::string>& args) {
     if (fd >= 0) close(fd);
     errFile_ = pattern;
     signal(SIGPIPE, SIG_IGN);
-    pid_ = spawn(args, in_, out_, errFile_);
+    pid_ = spawn(simCommand(args), in_, out_, errFile_);
     startup_ = readReply();
 }
 

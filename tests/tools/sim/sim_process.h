@@ -26,6 +26,8 @@ struct Output {
 
 // Runs the sim with `args` to the end of `script` (fed on standard input).
 Output run(const std::vector<std::string>& args, const std::string& script);
+// The same for any program: `command` is its path and arguments, as execv takes them.
+Output runCommand(const std::vector<std::string>& command, const std::string& script);
 
 // What one command printed: the events before its answer, then the answer.
 struct Reply {

@@ -21,6 +21,27 @@ namespace vq {
 
 namespace {
 
+// The renderer of the driver called `name`, accelerated, with vsync if it offers it; null, logged,
+// if SDL has no such driver or cannot start it.
+SDL_Renderer* createNamedRenderer(SDL_Window* window, const std::string& name, bool vsync) {
+    std::string known;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) != 0 || !info.name) continue;
+        if (name != info.name) {
+            known += (known.empty() ? "" : ", ") + std::string(info.name);
+            continue;
+        }
+        const Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+        SDL_Renderer* renderer = vsync ? SDL_CreateRenderer(window, i, flags | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+        if (!renderer) renderer = SDL_CreateRenderer(window, i, flags);
+        if (!renderer) log("desktop: the render driver %s does not start (%s)", name.c_str(), SDL_GetError());
+        return renderer;
+    }
+    log("desktop: no render driver %s (there are: %s)", name.c_str(), known.c_str());
+    return nullptr;
+}
+
 // The headless driver reads its first command after this many frames; input waits for it here
 // too, so that a recorded session starts where a replay can start.
 constexpr std::uint64_t kFirstInputFrame = 2;
@@ -213,7 +234,14 @@ std::unique_ptr<View> SdlPlatform::createView(const std::string& title, const Re
 
     const bool wantVsync = im.options.vsync && im.options.paced;
     const Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (!im.options.software) {
+    if (!im.options.renderDriver.empty()) {
+        im.sdlRenderer = createNamedRenderer(im.window, im.options.renderDriver, wantVsync);
+        if (!im.sdlRenderer) {
+            SDL_DestroyWindow(im.window);
+            im.window = nullptr;
+            return nullptr;
+        }
+    } else if (!im.options.software) {
         if (wantVsync) im.sdlRenderer = SDL_CreateRenderer(im.window, -1, accelerated | SDL_RENDERER_PRESENTVSYNC);
         if (!im.sdlRenderer) im.sdlRenderer = SDL_CreateRenderer(im.window, -1, accelerated);
     }
