@@ -251,7 +251,9 @@ TEST_F(StoreTest, DamagedMainFileWithoutAGoodCopyStartsEmptyOnce) {
     struct Case { const char* name; bool backupToo; };
     for (Case c : {Case{"no backup", false}, Case{"backup damaged too", true}}) {
         SCOPED_TRACE(c.name);
-        std::system(("rm -f '" + dir + "'settings.vqs*").c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("settings.vqs", 0) == 0)
+                std::filesystem::remove(entry.path());
         writeAll(path, "this is not ours\n");
         if (c.backupToo) writeAll(path + ".bak", "velquar-settings 1\nint KEY_A 1\ncrc32 0000");
         lines.clear();
