@@ -254,8 +254,13 @@ std::thread startInBackground(std::function<void()> start) {
         gStarting = true;
     }
     if (uselocale(nullptr) == LC_GLOBAL_LOCALE) {
-        // Never freed: the thread keeps it for its life.
-        if (locale_t own = duplocale(LC_GLOBAL_LOCALE)) uselocale(own);
+        if (locale_t own = duplocale(LC_GLOBAL_LOCALE)) {
+            // Kept for the thread's life, and reachable: each thread pinned here pins one.
+            static std::vector<locale_t>* kept = new std::vector<locale_t>();
+            std::lock_guard<std::mutex> lock(gStartMutex);
+            kept->push_back(own);
+            uselocale(own);
+        }
     }
     return std::thread([start = std::move(start)] {
         {
