@@ -81,8 +81,28 @@ std::string JavaHost::libraryFolder() {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvmOptions) {
-    if (running_) return true;
+JavaHost::~JavaHost() {
+    if (starter_.joinable()) starter_.join();
+}
+
+void JavaHost::start(const std::string& jar, const std::vector<std::string>& jvmOptions) {
+    if (starter_.joinable()) return;
+    starter_ = vq::jni::startInBackground([this, jar, jvmOptions] {
+        if (startNow(jar, jvmOptions)) {
+            running_ = true;
+            vq::log("desktop: Java host running");
+        } else {
+            vq::log("desktop: no Java host: rewarded videos, sharing and messages do nothing");
+        }
+    });
+}
+
+bool JavaHost::running() const {
+    vq::jni::waitForStart();
+    return running_;
+}
+
+bool JavaHost::startNow(const std::string& jar, const std::vector<std::string>& jvmOptions) {
     if (!fileExists(jar)) {
         vq::log("desktop: %s: not found", jar.c_str());
         return false;
@@ -101,7 +121,7 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
     }
     JNIEnv* env = vq::jni::getEnv();
     if (!env) {
-        vq::log("desktop: no JNI environment for the main thread");
+        vq::log("desktop: no JNI environment for the JVM's starting thread");
         return false;
     }
 
@@ -137,7 +157,6 @@ bool JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
         vq::log("desktop: the Java host could not load libvelquar.so (java.library.path=%s)", libs.c_str());
         return false;
     }
-    running_ = true;
     return true;
 }
 
@@ -150,11 +169,11 @@ bool JavaHost::takeAdsQuery() {
 }
 
 void JavaHost::videoEnded(bool watched) {
-    if (running_) callBool(kActivity, "rewardedVideoEnded", watched);
+    if (running()) callBool(kActivity, "rewardedVideoEnded", watched);
 }
 
 void JavaHost::answerAdsQuery(bool available) {
-    if (running_) callBool(kAds, "adsAvailabilityAnswered", available);
+    if (running()) callBool(kAds, "adsAvailabilityAnswered", available);
 }
 
 }  // namespace desktop

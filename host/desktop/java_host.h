@@ -7,7 +7,9 @@
 // No crash handler is installed in this process: HotSpot uses SIGSEGV itself (see docs/desktop.md).
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace desktop {
@@ -16,11 +18,20 @@ class HostUi;
 
 class JavaHost {
 public:
+    JavaHost() = default;
+    JavaHost(const JavaHost&) = delete;
+    JavaHost& operator=(const JavaHost&) = delete;
+    ~JavaHost();
+
     // Starts the JVM with `jar` on the class path and `jvmOptions` added, registers the natives
-    // and loads the game library through the host. False (with log lines saying why) if there is
-    // no JDK, no jar, or a step fails; the game's host calls are then no-ops. One JVM per process.
-    bool start(const std::string& jar, const std::vector<std::string>& jvmOptions);
-    bool running() const { return running_; }
+    // and loads the game library through the host, on a thread of its own, so that the window
+    // and the first frame need not wait for it: a host call made before it is done waits for it.
+    // When done it logs "desktop: Java host running", or (with log lines saying why) "desktop: no
+    // Java host: ..." if there is no JDK, no jar, or a step fails; the game's host calls are then
+    // no-ops. One JVM per process.
+    void start(const std::string& jar, const std::vector<std::string>& jvmOptions);
+    // Whether the host runs, once its start is done (waits for it).
+    bool running() const;
 
     // Where the host's requests go (main thread). Null drops them.
     static void setUi(HostUi* ui);
@@ -37,7 +48,10 @@ public:
     static std::string libraryFolder();
 
 private:
-    bool running_ = false;
+    bool startNow(const std::string& jar, const std::vector<std::string>& jvmOptions);
+
+    std::thread starter_;
+    std::atomic<bool> running_{false};
 };
 
 }  // namespace desktop

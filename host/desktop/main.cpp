@@ -130,9 +130,15 @@ int main(int argc, char** argv) {
     platformOptions.paced = !opt.fast;
     platformOptions.software = opt.software;
     platformOptions.renderDriver = opt.renderDriver;
+    // The JVM starts while the window opens and the first frame is made.
+    desktop::JavaHost java;
+    if (!opt.java) {
+        vq::log("desktop: no Java host (--no-jvm): rewarded videos, sharing and messages do nothing");
+    } else {
+        java.start(opt.hostJar.empty() ? std::string(VQ_DESKTOP_HOST_JAR) : opt.hostJar, opt.jvmOptions);
+    }
     vq::SdlPlatform platform(platformOptions);
 
-    desktop::JavaHost java;
     desktop::Session* session = nullptr;
     desktop::HostUi ui({[&session](bool watched) {
                             if (session) session->videoEnded(watched);
@@ -142,14 +148,6 @@ int main(int argc, char** argv) {
                        1.0 / 60);
     desktop::JavaHost::setUi(&ui);
     platform.setOverlay(ui.root());
-
-    if (!opt.java) {
-        vq::log("desktop: no Java host (--no-jvm): rewarded videos, sharing and messages do nothing");
-    } else if (!java.start(opt.hostJar.empty() ? std::string(VQ_DESKTOP_HOST_JAR) : opt.hostJar, opt.jvmOptions)) {
-        vq::log("desktop: no Java host: rewarded videos, sharing and messages do nothing");
-    } else {
-        vq::log("desktop: Java host running");
-    }
 
     desktop::Session::Config config;
     config.screenshotsAt = opt.screenshotsAt;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core_fixtures.h"
 #include "vq/action.h"
@@ -332,6 +333,40 @@ TEST_F(ActionTest, CallFuncThatStopsItsOwnSequenceEndsIt) {
     frames(10);
     EXPECT_EQ(after, 0);
     EXPECT_EQ(n->position(), Vec2(0, 0));
+}
+
+// The manager's bookkeeping (each action's entry, each node's list) stays right while entries are
+// dropped and the rest move down: stops by action, by node and by finishing, then a second start.
+TEST_F(ActionTest, ManyNodesStartAndStopActionsInAnyOrder) {
+    constexpr int kNodes = 300;
+    std::vector<Node*> nodes;
+    std::vector<Action*> moves, turns;
+    for (int i = 0; i < kNodes; ++i) {
+        Node* n = Node::create();
+        stage()->addChild(n);
+        nodes.push_back(n);
+        moves.push_back(n->runAction(MoveTo::create(1.0f, {60, 0})));
+        turns.push_back(n->runAction(RepeatForever::create(RotateBy::create(1, 60))));
+        if (i % 3 == 0) n->runAction(DelayTime::create(0.05f));  // finishes in frame 3
+    }
+    frames(6);
+    for (int i = 0; i < kNodes; ++i) {
+        if (i % 4 == 1) nodes[i]->stopAction(moves[i]);
+        if (i % 4 == 2) nodes[i]->stopAllActions();
+    }
+    // After the drops, the survivors are still found through their own entries.
+    for (int i = 0; i < kNodes; i += 4) nodes[i]->stopAction(turns[i]);
+    nodes[3]->runAction(moves[3]);  // already running: ignored
+    frames(54);
+    for (int i = 0; i < kNodes; ++i) {
+        SCOPED_TRACE(i);
+        const unsigned running[4] = {0, 1, 0, 1};  // turns left on 1 and 3; the moves have ended
+        EXPECT_EQ(nodes[i]->numberOfRunningActions(), running[i % 4]);
+        if (i % 4 == 0 || i % 4 == 3)
+            EXPECT_EQ(nodes[i]->position().x, 60.0f);
+        else
+            EXPECT_NEAR(nodes[i]->position().x, 6.0f, 1e-3f);  // stopped after 6 of 60 frames
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <sys/stat.h>
 
 #include "render_fixtures.h"
@@ -341,6 +343,24 @@ TEST_F(ScreenshotTest, ALabelDrawsNonBackgroundPixels) {
         }
     EXPECT_GT(ink, 200);
     EXPECT_EQ(outside, 0);
+}
+
+// The alpha a node draws with is lround's: every halfway case and its neighbours, and a wide
+// sample of all the opacities there are.
+TEST(AlphaOf, RoundsAsLroundDoesForEveryOpacity) {
+    std::vector<float> opacities;
+    for (int k = 0; k < 255; ++k) {
+        const float half = (k + 0.5f) / 255.0f;
+        opacities.insert(opacities.end(), {half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f)});
+    }
+    for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 211) {  // 0 up to 1.0f, bit pattern by pattern
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        opacities.push_back(f);
+    }
+    opacities.push_back(1.0f);
+    for (float o : opacities)
+        ASSERT_EQ(alphaOf(o), static_cast<std::uint8_t>(std::lround(o * 255.0f))) << std::hexfloat << o;
 }
 
 }  // namespace

@@ -112,5 +112,21 @@ TEST_F(SdlCanvasTest, TheTintAndOpacityTravelWithEachPicture) {
     EXPECT_EQ(pixel(15, 45), (Color4B{0, 0, 255, 255}));
 }
 
+TEST_F(SdlCanvasTest, ARunLongerThanTheFirstBuffersGrowsThemAndStaysOneCall) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    canvas_->resetDrawCalls();
+    const int quads = detail::SdlCanvas::kInitialVertices / 4 * 2 + 1;
+    for (int i = 0; i < quads; ++i) {
+        const float x = i + 1 == quads ? 60 : 10;  // the last one, past the first room, on its own
+        canvas_->drawTexture(*textures_.at('A'), Rect(0, 0, 1, 1), Size(10, 10), Affine{1, 0, 0, 1, x, 50},
+                             {255, 255, 255, 255});
+    }
+    canvas_->flush();
+    EXPECT_EQ(canvas_->drawCalls(), 1);
+    EXPECT_EQ(pixel(65, 45), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(40, 45), (Color4B{0, 0, 0, 255}));
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -19,6 +19,9 @@
 namespace vq {
 
 class Node;
+namespace detail {
+class ActionManager;
+}
 
 class Action : public Ref {
 public:
@@ -31,8 +34,20 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+private:
+    friend class detail::ActionManager;
+    // The action manager's bookkeeping while the action runs: its entry there (first, so that it
+    // takes the room the reference count leaves), and the next action started on the same node.
+    static constexpr std::uint32_t kNotRunning = 0xffffffffu;
+    std::uint32_t entry_ = kNotRunning;
+
 protected:
     Node* target_ = nullptr;  // not retained: the node owns its actions' lifetime
+
+private:
+    Action* nextOnTarget_ = nullptr;
+
+protected:
     int tag_ = -1;
 };
 

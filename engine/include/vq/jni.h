@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vq::jni {
@@ -62,6 +63,15 @@ using OutputHook = std::function<void(const std::string& text)>;
 // runs until the process ends. The calling thread stays attached.
 bool startJavaVM(const std::string& classpath, const std::vector<std::string>& options,
                  OutputHook output = nullptr);
+
+// Runs `start` (startJavaVM and whatever else the host needs before it can be called) on a
+// thread of its own and returns that thread (join it). Until `start` returns, getEnv() on any
+// other thread waits for it, so a call made early is made once the host is up, in order, on the
+// caller's thread; after a failed start it finds no VM as before. The caller's locale is pinned
+// to its own (the JVM sets the process's while it starts). The thread detaches when done.
+std::thread startInBackground(std::function<void()> start);
+// Waits until a start begun with startInBackground has finished (at once if there is none).
+void waitForStart();
 
 // The JNIEnv of the calling thread, attaching it (as a daemon thread) if it is not attached
 // yet; it is detached when the thread exits. Null if there is no VM or attaching failed.

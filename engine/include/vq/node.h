@@ -174,8 +174,7 @@ private:
     // Runs exitTree on each child, then onExit on this node.
     void exitTree();
 
-    std::string name_;
-    std::string customClass_;
+    // The fields a frame reads and writes come first, so that a node's frame touches few lines.
     Vec2 position_;
     float rotation_ = 0;
     float scaleX_ = 1, scaleY_ = 1;
@@ -197,10 +196,14 @@ private:
     // Bookkeeping of the engine's services, so that clean-up of a node that has nothing
     // registered costs nothing.
     unsigned actionCount_ = 0;    // entries in the action manager
+    Action* firstAction_ = nullptr;  // the actions running on this node, first started first
+    Action* lastAction_ = nullptr;
     unsigned timerCount_ = 0;     // live interval schedules
     bool updateScheduled_ = false;
     unsigned listenerCount_ = 0;  // scene-graph listeners tied to this node
     unsigned eventOrder_ = 0;     // drawing order, filled by the dispatcher for one dispatch
+    std::string name_;
+    std::string customClass_;
 };
 
 }  // namespace vq

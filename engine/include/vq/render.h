@@ -2,6 +2,7 @@
 // into pixels. The SDL backend draws to a window or offscreen, and can save a frame as a PNG.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,14 @@ namespace vq {
 
 class Node;
 class Texture;
+
+// An opacity (0..1) as a colour's alpha, rounded to the nearest with halves up, as std::lround
+// does, without a library call for every picture drawn.
+inline std::uint8_t alphaOf(float opacity) {
+    const float x = opacity * 255.0f;
+    const int whole = static_cast<int>(x);  // x is within 0..255: truncation is the floor
+    return static_cast<std::uint8_t>(whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
 
 struct Vertex {
     Vec2 position;  // design units

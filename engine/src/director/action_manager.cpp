@@ -1,7 +1,5 @@
 #include "director/action_manager.h"
 
-#include <algorithm>
-
 #include "vq/action.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -16,54 +14,65 @@ void ActionManager::add(Action* action, Node* target, std::uint64_t frame) {
         return;
     }
     action->retain();
+    action->entry_ = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{action, target, frame, false});
     ++target->actionCount_;
+    action->nextOnTarget_ = nullptr;
+    (target->lastAction_ ? target->lastAction_->nextOnTarget_ : target->firstAction_) = action;
+    target->lastAction_ = action;
 }
 
-bool ActionManager::contains(const Action* action) const {
-    for (const auto& e : entries_)
-        if (e.action == action) return true;
-    return false;
-}
+bool ActionManager::contains(const Action* action) const { return action->entry_ != Action::kNotRunning; }
 
 void ActionManager::removeAt(std::size_t i) {
     Action* action = entries_[i].action;
     Node* target = entries_[i].target;
     entries_[i].action = nullptr;
+    ++removed_;
     --target->actionCount_;
-    dirty_ = true;
+    // A node runs a few actions: finding the one before is a short walk.
+    Action* before = nullptr;
+    for (Action* a = target->firstAction_; a != action; a = a->nextOnTarget_) before = a;
+    (before ? before->nextOnTarget_ : target->firstAction_) = action->nextOnTarget_;
+    if (target->lastAction_ == action) target->lastAction_ = before;
+    action->nextOnTarget_ = nullptr;
+    action->entry_ = Action::kNotRunning;
     // stop() clears the action's target, which also tells a sequence or repeat whose call-back
     // is running right now to go no further.
     if (entries_[i].started) action->stop();
     action->release();
-    if (!stepping_) compact();
 }
 
 void ActionManager::remove(Action* action, const Node* target) {
-    if (!action) return;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].action != action) continue;
-        if (!target || entries_[i].target == target) removeAt(i);
-        return;  // an action runs at most once
-    }
+    if (!action || !contains(action)) return;
+    const std::size_t i = action->entry_;
+    if (!target || entries_[i].target == target) removeAt(i);
+    compactIfSparse();
 }
 
 void ActionManager::removeAllFromTarget(Node* target) {
-    if (target->actionCount_ == 0) return;
-    const bool wasStepping = stepping_;
-    stepping_ = true;  // compact once at the end, not per removal
-    for (std::size_t i = 0; i < entries_.size() && target->actionCount_ > 0; ++i)
-        if (entries_[i].action && entries_[i].target == target) removeAt(i);
-    stepping_ = wasStepping;
-    if (!stepping_) compact();
+    // From the first started on; a stop() that starts or stops others on the node is followed.
+    while (target->firstAction_) removeAt(target->firstAction_->entry_);
+    compactIfSparse();
+}
+
+void ActionManager::compactIfSparse() {
+    if (!stepping_ && removed_ > 64 && removed_ * 2 > entries_.size()) compact();
 }
 
 void ActionManager::compact() {
-    if (!dirty_) return;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return e.action == nullptr; }),
-                   entries_.end());
-    dirty_ = false;
+    if (removed_ == 0) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].action) continue;
+        if (out != i) {
+            entries_[out] = entries_[i];
+            entries_[out].action->entry_ = static_cast<std::uint32_t>(out);
+        }
+        ++out;
+    }
+    entries_.resize(out);
+    removed_ = 0;
 }
 
 void ActionManager::step(float dt, std::uint64_t frame) {
@@ -88,7 +97,7 @@ void ActionManager::step(float dt, std::uint64_t frame) {
         action->release();
     }
     stepping_ = false;
-    compact();
+    compactIfSparse();
 }
 
 void ActionManager::clear() {

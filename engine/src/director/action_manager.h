@@ -6,6 +6,9 @@
 // or removes its own node (with clean-up) is safe: both live until the step returns. An action
 // is started (startWithTarget) at its first step, which comes in the frame after runAction and
 // only while its node is running; off stage it waits.
+//
+// Every call costs the same however many actions run: an action knows its entry, and a node the
+// actions running on it. Removed entries are dropped in one pass once they are half of the list.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +45,13 @@ private:
         bool started;
     };
     void removeAt(std::size_t i);
+    // Drops the removed entries once they are many (never while stepping: indices are in use).
+    void compactIfSparse();
     void compact();
 
     std::vector<Entry> entries_;
+    std::size_t removed_ = 0;  // entries with a null action
     bool stepping_ = false;
-    bool dirty_ = false;
 };
 
 }  // namespace vq::detail

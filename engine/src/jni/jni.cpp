@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <clocale>
+#include <condition_variable>
+#include <locale.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -241,7 +243,57 @@ bool startJavaVM(const std::string& classpath, const std::vector<std::string>& o
     return true;
 }
 
+namespace {
+
+// A start on another thread: while it runs, only its own thread passes waitForStart.
+std::mutex gStartMutex;
+std::condition_variable gStartDone;
+bool gStarting = false;
+std::thread::id gStarter;
+
+}  // namespace
+
+std::thread startInBackground(std::function<void()> start) {
+    {
+        std::lock_guard<std::mutex> lock(gStartMutex);
+        gStarting = true;
+    }
+    if (uselocale(nullptr) == LC_GLOBAL_LOCALE) {
+        if (locale_t own = duplocale(LC_GLOBAL_LOCALE)) {
+            // Kept for the thread's life, and reachable: each thread pinned here pins one.
+            static std::vector<locale_t>* kept = new std::vector<locale_t>();
+            std::lock_guard<std::mutex> lock(gStartMutex);
+            kept->push_back(own);
+            uselocale(own);
+        }
+    }
+    return std::thread([start = std::move(start)] {
+        {
+            std::lock_guard<std::mutex> lock(gStartMutex);
+            gStarter = std::this_thread::get_id();
+        }
+        start();
+        // The thread that made the JVM is attached to it; it leaves it for the threads that call.
+        if (JavaVM* vm = javaVM()) {
+            JNIEnv* env = nullptr;
+            if (vm->GetEnv(reinterpret_cast<void**>(&env), kVersion) == JNI_OK) vm->DetachCurrentThread();
+        }
+        {
+            std::lock_guard<std::mutex> lock(gStartMutex);
+            gStarting = false;
+            gStarter = std::thread::id();
+        }
+        gStartDone.notify_all();
+    });
+}
+
+void waitForStart() {
+    std::unique_lock<std::mutex> lock(gStartMutex);
+    gStartDone.wait(lock, [] { return !gStarting || gStarter == std::this_thread::get_id(); });
+}
+
 JNIEnv* getEnv() {
+    waitForStart();
     JavaVM* vm = javaVM();
     if (!vm) return nullptr;
     JNIEnv* env = nullptr;

@@ -176,7 +176,7 @@ void Label::draw(Canvas& canvas, const Affine& world, float opacity) {
     else if (align_ == TextAlign::Right) x = box.width - textSize_.width;
     const float y = (box.height - textSize_.height) / 2;
     const Color3B c = color();
-    const Color4B tint{c.r, c.g, c.b, static_cast<std::uint8_t>(std::lround(opacity * 255.0f))};
+    const Color4B tint{c.r, c.g, c.b, alphaOf(opacity)};
     canvas.drawTexture(*texture_, Rect(0, 0, 1, 1), textSize_, world * Affine{1, 0, 0, 1, x, y}, tint);
 }
 

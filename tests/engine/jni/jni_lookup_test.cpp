@@ -2,6 +2,8 @@
 // environment of threads the JVM did not start.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 
@@ -201,6 +203,27 @@ TEST_F(JniLookupTest, StartingAgainKeepsTheRunningVm) {
 TEST_F(JniLookupTest, StartingTheJvmLeavesTheNumericLocaleAlone) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_EQ(std::strtod("240.5", nullptr), 240.5);
+}
+
+// A start on its own thread: a call on another thread while it runs waits until it is done; the
+// starting thread itself passes (it calls too), and a second call after it does not wait.
+TEST_F(JniLookupTest, ACallMadeWhileAStartRunsWaitsForIt) {
+    std::atomic<bool> done{false};
+    JNIEnv* startersEnv = nullptr;
+    std::thread starter = vq::jni::startInBackground([&] {
+        startersEnv = vq::jni::getEnv();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done = true;
+    });
+    JNIEnv* env = vq::jni::getEnv();
+    EXPECT_TRUE(done) << "the call did not wait for the start";
+    EXPECT_EQ(env, jnitest::env());
+    starter.join();
+    EXPECT_NE(startersEnv, nullptr);
+    vq::jni::waitForStart();  // nothing running: at once
+    vq::jni::CallStatus status;
+    EXPECT_TRUE(vq::jni::callStaticVoid(&status, "com/velquar/game/AppActivity", "customMsg", "(Ljava/lang/String;)V",
+                                        nullptr));
 }
 
 TEST_F(JniLookupTest, StringsConvertBothWays) {

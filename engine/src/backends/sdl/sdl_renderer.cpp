@@ -56,7 +56,7 @@ SDL_Texture* SdlCanvas::sdlTexture(const Texture& texture) {
     return lastSdl_;
 }
 
-int SdlCanvas::beginRun(SDL_Texture* texture, int vertices, int indices) {
+int SdlCanvas::startRun(SDL_Texture* texture, int vertices, int indices) {
     if (texture != runTexture_) {
         flush();
         runTexture_ = texture;
@@ -65,6 +65,8 @@ int SdlCanvas::beginRun(SDL_Texture* texture, int vertices, int indices) {
     const std::size_t needI = static_cast<std::size_t>(indexCount_ + indices);
     if (vertices_.size() < needV) vertices_.resize(std::max(needV, vertices_.size() * 2));
     if (indices_.size() < needI) indices_.resize(std::max(needI, indices_.size() * 2));
+    vertexRoom_ = static_cast<int>(vertices_.size());
+    indexRoom_ = static_cast<int>(indices_.size());
     return vertexCount_;
 }
 
@@ -148,21 +150,31 @@ void SdlCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, c
     const Affine m = toPixels_ * world;
     // The content's top-left corner (0, height) in pixels, and its two edges from there. The uv
     // rectangle's origin lands on that corner; a negative extent runs the other way (a mirror).
-    const Vec2 tl{m.c * size.height + m.tx, m.d * size.height + m.ty};
-    const Vec2 across{m.a * size.width, m.b * size.width};
-    const Vec2 down{-m.c * size.height, -m.d * size.height};
+    const float x0 = m.c * size.height + m.tx, y0 = m.d * size.height + m.ty;
+    const float acrossX = m.a * size.width, acrossY = m.b * size.width;
+    const float downX = -m.c * size.height, downY = -m.d * size.height;
+    const float x1 = x0 + acrossX, y1 = y0 + acrossY;
+    const float x2 = x1 + downX, y2 = y1 + downY;
+    const float x3 = x0 + downX, y3 = y0 + downY;
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
     const SDL_Color c{color.r, color.g, color.b, color.a};
-    const SDL_Vertex quad[4] = {{{tl.x, tl.y}, c, {u0, v0}},
-                                {{tl.x + across.x, tl.y + across.y}, c, {u1, v0}},
-                                {{tl.x + across.x + down.x, tl.y + across.y + down.y}, c, {u1, v1}},
-                                {{tl.x + down.x, tl.y + down.y}, c, {u0, v1}}};
-    for (const SDL_Vertex& v : quad)
-        if (!insideBound(v.position.x, v.position.y)) return addClipped(t, quad, 4);
-    const bool upright = across.y == 0 && down.x == 0 && across.x > 0 && down.y > 0 && u1 > u0 && v1 > v0;
-    if (smoothTurns_ && !upright) return copyTurned(t, texture, uv, size, world, color, quad);
-    addQuad(t, quad);
+    const bool inside = insideBound(x0, y0) & insideBound(x1, y1) & insideBound(x2, y2) & insideBound(x3, y3);
+    const bool upright = acrossY == 0 && downX == 0 && acrossX > 0 && downY > 0 && u1 > u0 && v1 > v0;
+    if (!inside || (smoothTurns_ && !upright)) {
+        const SDL_Vertex quad[4] = {
+            {{x0, y0}, c, {u0, v0}}, {{x1, y1}, c, {u1, v0}}, {{x2, y2}, c, {u1, v1}}, {{x3, y3}, c, {u0, v1}}};
+        if (!inside) return addClipped(t, quad, 4);
+        return copyTurned(t, texture, uv, size, world, color, quad);
+    }
+    // The common case, written straight into the run.
+    const int base = beginRun(t, 4, 6);
+    SDL_Vertex* out = vertices_.data() + base;
+    out[0] = SDL_Vertex{{x0, y0}, c, {u0, v0}};
+    out[1] = SDL_Vertex{{x1, y1}, c, {u1, v0}};
+    out[2] = SDL_Vertex{{x2, y2}, c, {u1, v1}};
+    out[3] = SDL_Vertex{{x3, y3}, c, {u0, v1}};
+    writeQuadIndices(base);
 }
 
 void SdlCanvas::copyTurned(SDL_Texture* t, const Texture& texture, const Rect& uvIn, Size size,
@@ -218,9 +230,12 @@ void SdlCanvas::copyTurned(SDL_Texture* t, const Texture& texture, const Rect& u
 
 void SdlCanvas::addQuad(SDL_Texture* t, const SDL_Vertex quad[4]) {
     const int base = beginRun(t, 4, 6);
-    SDL_Vertex* out = &vertices_[static_cast<std::size_t>(base)];
-    for (int i = 0; i < 4; ++i) out[i] = quad[i];
-    int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
+    std::copy(quad, quad + 4, vertices_.data() + base);
+    writeQuadIndices(base);
+}
+
+void SdlCanvas::writeQuadIndices(int base) {
+    int* idx = indices_.data() + indexCount_;
     idx[0] = base;
     idx[1] = base + 1;
     idx[2] = base + 2;

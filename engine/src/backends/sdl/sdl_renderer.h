@@ -62,8 +62,16 @@ private:
                     Color4B color, const SDL_Vertex quad[4]);
     // A quad in pixels, corners in order around it, into the run.
     void addQuad(SDL_Texture* t, const SDL_Vertex quad[4]);
+    // The six indices of the four vertices just written at `base`; counts them.
+    void writeQuadIndices(int base);
     // Room for `vertices` more in the run of `texture`; returns the index of the first.
-    int beginRun(SDL_Texture* texture, int vertices, int indices);
+    int beginRun(SDL_Texture* texture, int vertices, int indices) {
+        if (texture == runTexture_ && vertexCount_ + vertices <= vertexRoom_ && indexCount_ + indices <= indexRoom_)
+            return vertexCount_;
+        return startRun(texture, vertices, indices);
+    }
+    // A new run (the texture changed) or more room.
+    int startRun(SDL_Texture* texture, int vertices, int indices);
     // A convex polygon in pixels, cut to the bound and fanned into the run.
     void addClipped(SDL_Texture* texture, const SDL_Vertex* polygon, int count);
     bool insideBound(float x, float y) const {
@@ -81,6 +89,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     int vertexCount_ = 0, indexCount_ = 0;
+    int vertexRoom_ = kInitialVertices, indexRoom_ = kInitialVertices * 3 / 2;  // the buffers' sizes
     // The last texture looked up, so that a run of one picture costs one lookup.
     const Texture* lastTexture_ = nullptr;
     std::uint64_t lastGeneration_ = 0;
