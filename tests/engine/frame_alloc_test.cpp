@@ -9,6 +9,7 @@
 #include "core_fixtures.h"
 #include "vq/action.h"
 #include "vq/event.h"
+#include "vq/platform.h"
 
 
 namespace vq::test {
@@ -107,6 +108,30 @@ TEST_F(FrameAllocation, NestedTouchDispatchAllocatesNothing) {
     EXPECT_EQ(outerSeen, 21 * 10);
     EXPECT_EQ(innerSeen, 21 * 10);
     EXPECT_EQ(claimed, 21 * 2);
+}
+
+// The platform's own touch entry, the one the sim and the hosts feed: no list made per touch.
+TEST_F(FrameAllocation, APlatformTouchAllocatesNothing) {
+    if (!alloc_counter::kAllocationsCounted)
+        GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    auto& events = Director::instance().eventDispatcher();
+    Probe* p = Probe::make();
+    stage()->addChild(p);
+    int moves = 0;
+    auto* l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesMoved = [&moves](const std::vector<Touch*>&, Event*) { ++moves; };
+    events.addListenerWithSceneGraphPriority(l, p);
+    HeadlessPlatform platform;
+    auto gesture = [&platform] {
+        platform.touch(TouchPhase::Began, {100, 100});
+        for (int i = 0; i < 10; ++i) platform.touch(TouchPhase::Moved, {100, 100 + float(i)});
+        platform.touch(TouchPhase::Ended, {100, 110});
+    };
+    gesture();  // warm up
+    const long before = alloc_counter::allocations().load();
+    for (int i = 0; i < 20; ++i) gesture();
+    EXPECT_EQ(alloc_counter::allocations().load() - before, 0);
+    EXPECT_EQ(moves, 21 * 10);
 }
 
 }  // namespace

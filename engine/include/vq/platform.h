@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vq/application.h"
 #include "vq/event.h"
@@ -32,6 +33,7 @@ public:
 
 private:
     Size frame_;
+    std::vector<Touch> oneTouch_ = std::vector<Touch>(1);  // reused: a touch makes no list
 };
 
 }  // namespace vq

@@ -34,10 +34,10 @@ void HeadlessPlatform::stepFrames(int n) {
 }
 
 void HeadlessPlatform::touch(TouchPhase phase, Vec2 location, int id) {
-    Touch t;
-    t.id = id;
-    t.location = location;
-    Director::instance().eventDispatcher().dispatchTouches(phase, {t});
+    oneTouch_[0] = Touch{};
+    oneTouch_[0].id = id;
+    oneTouch_[0].location = location;
+    Director::instance().eventDispatcher().dispatchTouches(phase, oneTouch_);
 }
 
 void HeadlessPlatform::key(KeyCode code) {

@@ -57,6 +57,7 @@ struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
     bool firstFrameLogged = false;
+    std::vector<Touch> oneTouch = std::vector<Touch>(1);  // reused: a touch makes no list
     std::unique_ptr<detail::SdlRenderer> renderer;
     detail::SdlWindowView* view = nullptr;  // owned by the director
     RefPtr<Node> overlay;
@@ -369,10 +370,9 @@ Vec2 SdlPlatform::Impl::windowPixelsOfFinger(float nx, float ny) const {
 }
 
 void SdlPlatform::Impl::deliver(TouchPhase phase, Vec2 design) {
-    Touch t;
-    t.id = 0;
-    t.location = design;
-    Director::instance().eventDispatcher().dispatchTouches(phase, {t});
+    oneTouch[0] = Touch{};
+    oneTouch[0].location = design;
+    Director::instance().eventDispatcher().dispatchTouches(phase, oneTouch);
 }
 
 void SdlPlatform::Impl::pointerDown(Source source, SDL_FingerID finger, Vec2 pixel) {
