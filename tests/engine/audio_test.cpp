@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -149,6 +150,7 @@ TEST_F(AudioTest, SdlPlayerPlaysOnTheDummyDriverAndReportsBadFilesOnce) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     writeWav(dir + "beep.wav", 0.3);
     std::ofstream(dir + "broken.wav", std::ios::binary) << "RIFF\x10\0\0\0WAVEnot really";
+    std::filesystem::create_directory(dir + "folder.wav");
     vq::installSoundPlayer(vq::createSdlSoundPlayer());
     vq::SoundPlayer& player = vq::SoundPlayer::instance();
     EXPECT_TRUE(lines.empty()) << lines[0];
@@ -164,13 +166,15 @@ TEST_F(AudioTest, SdlPlayerPlaysOnTheDummyDriverAndReportsBadFilesOnce) {
     EXPECT_EQ(player.playEffect("missing.wav"), 0u);
     player.preloadEffect("broken.wav");
     EXPECT_EQ(player.playEffect("broken.wav"), 0u);
-    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(player.playEffect("folder.wav"), 0u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "audio: missing.wav: not found");
     EXPECT_EQ(lines[1].rfind("audio: " + dir + "broken.wav: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "audio: folder.wav: is a directory");  // not "not found"
 
     EXPECT_EQ(player.playEffect("beep.wav", true), 3u);
     player.stopAllEffects();
-    EXPECT_EQ(hooked.size(), 6u);  // every request that reached the player, played or not
+    EXPECT_EQ(hooked.size(), 7u);  // every request that reached the player, played or not
 }
 
 TEST_F(AudioTest, SdlPlayerFallsBackToSilenceWhenNoDeviceOpens) {

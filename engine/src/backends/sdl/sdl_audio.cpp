@@ -163,8 +163,8 @@ private:
         Mix_Chunk* chunk = nullptr;
         FileUtils& files = FileUtils::instance();
         std::vector<std::uint8_t> bytes;
-        if (!files.readBytes(file, bytes)) {
-            log("audio: %s: not found", file.c_str());
+        if (std::string problem; !files.readBytes(file, bytes, &problem)) {
+            log("audio: %s: %s", file.c_str(), problem.c_str());
         } else {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
             chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
