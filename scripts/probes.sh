@@ -17,7 +17,8 @@ jobs=${VQ_JOBS:-$(nproc)}
 
 build_fuzzers() {
   echo "== fuzz build (clang)"
-  cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVQ_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
 }
 

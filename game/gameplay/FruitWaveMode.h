@@ -22,7 +22,7 @@ class Sprite;
 struct Touch;
 }  // namespace vq
 
-class FruitWaveMode : public FruitGenerator {
+class FruitWaveMode final : public FruitGenerator {
 public:
     // Tuning.
     static constexpr float kSwipeDistance = 50;

@@ -15,7 +15,7 @@ class MotionStreak;
 class Sprite;
 }  // namespace vq
 
-class TappingGame : public FruitGenerator {
+class TappingGame final : public FruitGenerator {
 public:
     // Tuning.
     static constexpr int kRowCount = 3;

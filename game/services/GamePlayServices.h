@@ -9,7 +9,7 @@
 
 #include "services/playgames/GameServices.h"
 
-class GamePlayServices : public playgames::GameServicesListener {
+class GamePlayServices final : public playgames::GameServicesListener {
 public:
     static GamePlayServices* getInstance();
 

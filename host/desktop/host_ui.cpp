@@ -27,6 +27,7 @@ constexpr float kPlaceStep = 4;
 class Panel : public vq::Node {
 public:
     static Panel* create(vq::Size size, vq::Color4B color) { return vq::makeAutoreleased<Panel>(size, color); }
+    using vq::Node::init;
     bool init(vq::Size size, vq::Color4B color) {
         if (!Node::init()) return false;
         setContentSize(size);

@@ -237,11 +237,11 @@ TEST_F(ActionTest, EasingCurvesHitTheirTextbookValuesAndEndpoints) {
     auto out = +[](FiniteTimeAction* in) -> FiniteTimeAction* {
         return EaseElastic::create(in, EaseElastic::Mode::Out);
     };
-    auto in = +[](FiniteTimeAction* in) -> FiniteTimeAction* {
-        return EaseElastic::create(in, EaseElastic::Mode::In);
+    auto in = +[](FiniteTimeAction* inner) -> FiniteTimeAction* {
+        return EaseElastic::create(inner, EaseElastic::Mode::In);
     };
-    auto inOut = +[](FiniteTimeAction* in) -> FiniteTimeAction* {
-        return EaseElastic::create(in, EaseElastic::Mode::InOut);
+    auto inOut = +[](FiniteTimeAction* inner) -> FiniteTimeAction* {
+        return EaseElastic::create(inner, EaseElastic::Mode::InOut);
     };
     EXPECT_NEAR(easedAt(bounce, 0.25f), 0.1171875f, 1e-4f);
     EXPECT_NEAR(easedAt(bounce, 0.5f), 0.5f, 1e-5f);

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"EntriesFull", 4096, 4, 100000, 20, 10, 4},
                       BoundCase{"TooOld", 4096, 64, 35, 20, 10, 4},
                       BoundCase{"AllOfThem", 120, 5, 45, 300, 7, 5}),
-    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BoundCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SessionLogTest, WriteToGivesTheSameTextAsText) {
     SessionLog log(limits(200, 64, 100000), &testClock);

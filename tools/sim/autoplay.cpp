@@ -196,7 +196,7 @@ void Bot::tappingFrame(GamePlayScene* scene) {
         return;
     }
 
-    const long long now = (long long)vq::Director::instance().totalFrames();
+    const long long now = static_cast<long long>(vq::Director::instance().totalFrames());
     if (releaseAt_ < 0) {
         // Would a throw released r frames from now meet the fruit? Frame k after the release the
         // knife has flown k steps straight up. The fruit's box as drawn varies with its spin, so
@@ -375,14 +375,14 @@ Result Bot::playOne() {
     holding_ = false;
     lastFruit_ = nullptr;
     flights_.clear();
-    const long long start = (long long)vq::Director::instance().totalFrames();
-    const long long cap = start + (long long)std::lround(kCapSeconds / kFrame);
+    const long long start = static_cast<long long>(vq::Director::instance().totalFrames());
+    const long long cap = start + static_cast<long long>(std::lround(kCapSeconds / kFrame));
     LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
     while (!sim_.ended()) {
         scene = runningGameplay();
         if (!scene) return fail("the gameplay scene went away during the game");
         if (scene->getGameOverPopup()) break;
-        if ((long long)vq::Director::instance().totalFrames() >= cap) {
+        if (static_cast<long long>(vq::Director::instance().totalFrames()) >= cap) {
             r.capped = true;
             break;
         }
@@ -394,7 +394,7 @@ Result Bot::playOne() {
     if (holding_) sim_.touch(2, kTouchAt);
     holding_ = false;
     r.score = data->getCurrentGameScore();
-    r.seconds = double((long long)vq::Director::instance().totalFrames() - start) * kFrame;
+    r.seconds = double(static_cast<long long>(vq::Director::instance().totalFrames()) - start) * kFrame;
     if (!(r.capped ? quitThroughPause() : leaveToMenu(scene))) return fail("");
 
     return r;

@@ -15,6 +15,7 @@ namespace vq {
 class Button : public Sprite {
 public:
     static Button* create(const std::string& picture, const std::string& pressedPicture = "");
+    using Sprite::init;
     bool init(const std::string& picture, const std::string& pressedPicture);
     const char* className() const override { return "Button"; }
 

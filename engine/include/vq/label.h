@@ -17,6 +17,7 @@ class Label : public Node {
 public:
     // font: a .ttf file looked up through the search paths ("" for the default font).
     static Label* create(const std::string& text, const std::string& font, float size);
+    using Node::init;
     bool init(const std::string& text, const std::string& font, float size);
     const char* className() const override { return "Label"; }
 

@@ -39,6 +39,7 @@ public:
     // file and the problem, and gives a system that emits nothing (still a valid node).
     static ParticleSystem* create(const std::string& file);
     static ParticleSystem* create(const ParticleDesc& desc);
+    using Node::init;
     bool init(const std::string& file);
     bool init(const ParticleDesc& desc);
     const char* className() const override { return "ParticleSystem"; }

@@ -20,6 +20,7 @@ public:
     // fade: seconds a point lives; minSegment: distance before a new point is kept; stroke: width.
     static MotionStreak* create(float fade, float minSegment, float stroke, Color3B color,
                                 const std::string& texture);
+    using Node::init;
     bool init(float fade, float minSegment, float stroke, Color3B color, const std::string& texture);
     const char* className() const override { return "MotionStreak"; }
 

@@ -231,7 +231,7 @@ TEST_P(CrashKindTest, WritesOneDumpThatReadersUnderstandAndStillDies) {
 INSTANTIATE_TEST_SUITE_P(
     Signals, CrashKindTest,
     ::testing::ValuesIn(crashCases()),
-    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
+    [](const ::testing::TestParamInfo<CrashCase>& test) { return std::string(test.param.mode); });
 
 #if defined(__aarch64__)
 TEST_F(CrashDumpTest, TheArm64ContextHoldsEveryRegisterAtTheFault) {

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VerdictCase{"CallbackSaysYesToAFailure", true, true, false, true},
                       VerdictCase{"NoCallbackWritten", false, false, true, true},
                       VerdictCase{"NoCallbackNotWritten", false, false, false, false}),
-    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<VerdictCase>& test) { return std::string(test.param.name); });
 
 TEST(MinidumpWriter, EveryDumpGetsAFileOfItsOwn) {
     TempDir dir;

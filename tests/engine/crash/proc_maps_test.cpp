@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ShortPerms", "1000-2000 r", false, 0, 0, 0, 0, false, false, ""},
         LineCase{"NoInode", "1000-2000 r-xp 00000000 fe:01", false, 0, 0, 0, 0, false, false, ""},
         LineCase{"EndBeforeStart", "2000-1000 r-xp 00000000 fe:01 1 /a", false, 0, 0, 0, 0, false, false, ""}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
 TEST(ProcessMaps, FindsThisProgramAndTheStack) {
     static vq::detail::ProcessMaps maps;  // large: not on the test's stack

@@ -50,9 +50,9 @@ protected:
             fades.push_back(seconds);
             journal.push_back("fade " + std::to_string(seconds));
         });
-        vq::Director::instance().setSceneHook([this](vq::Scene* scene) {
-            scenes.push_back(rootClass(scene));
-            journal.push_back("scene " + rootClass(scene));
+        vq::Director::instance().setSceneHook([this](vq::Scene* running) {
+            scenes.push_back(rootClass(running));
+            journal.push_back("scene " + rootClass(running));
         });
     }
 

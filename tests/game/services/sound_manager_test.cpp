@@ -38,17 +38,17 @@ TEST_F(SoundTest, EachOperationPlaysItsFileOnceWithThePlainArguments) {
     sound->playUIBtnClicked();
     sound->playFruitSlice();  // a second cut overlaps the first: nothing limits it
 
-    auto plays = playRequests();
-    ASSERT_EQ(plays.size(), 4u);
+    auto requests = playRequests();
+    ASSERT_EQ(requests.size(), 4u);
     const char* files[] = {"fruitSlice.wav", "knifeThrow.wav", "btnClick.wav", "fruitSlice.wav"};
-    for (std::size_t i = 0; i < plays.size(); ++i) {
-        EXPECT_EQ(plays[i].file, files[i]);
-        EXPECT_FALSE(plays[i].loop);
-        EXPECT_FLOAT_EQ(plays[i].pitch, 1.0f);
-        EXPECT_FLOAT_EQ(plays[i].pan, 0.0f);
-        EXPECT_FLOAT_EQ(plays[i].gain, 1.0f);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].file, files[i]);
+        EXPECT_FALSE(requests[i].loop);
+        EXPECT_FLOAT_EQ(requests[i].pitch, 1.0f);
+        EXPECT_FLOAT_EQ(requests[i].pan, 0.0f);
+        EXPECT_FLOAT_EQ(requests[i].gain, 1.0f);
     }
-    EXPECT_NE(plays[0].id, plays[3].id);
+    EXPECT_NE(requests[0].id, requests[3].id);
 }
 
 TEST_F(SoundTest, SoundOffReachesNoPlayRequestAndOnAgainPlaysAtOnce) {

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplayCase{"wave", {"--seed", "42"}, kWave, R"("name":"GameOver")"},
                       ReplayCase{"autoplay", {"--autoplay", "wave", "--games", "3", "--seed", "3"}, "",
                                  R"("summary":true)"}),
-    [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReplayCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace simtest

@@ -60,7 +60,7 @@ TEST_P(SimAutoplay, TenGamesMeetTheTargetAverage) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SimAutoplay,
                          ::testing::Values(ModeCase{"tapping", 20}, ModeCase{"wave", 30}),
-                         [](const auto& info) { return std::string(info.param.mode); });
+                         [](const auto& test) { return std::string(test.param.mode); });
 
 }  // namespace
 }  // namespace simtest

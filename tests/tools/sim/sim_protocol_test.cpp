@@ -255,8 +255,8 @@ TEST(SimOutput, TheTreeShowsTheRunningSceneAndScreenshotsAreDesignSizedPngs) {
     ASSERT_TRUE(f) << "no PNG written";
     EXPECT_EQ(head.substr(1, 3), "PNG");
     auto be32 = [&](int at) {
-        return (unsigned char)head[at] << 24 | (unsigned char)head[at + 1] << 16 |
-               (unsigned char)head[at + 2] << 8 | (unsigned char)head[at + 3];
+        auto byte = [&](int i) { return static_cast<unsigned char>(head[at + i]); };
+        return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
     };
     EXPECT_EQ(be32(16), 480u);
     EXPECT_EQ(be32(20), 800u);

@@ -159,7 +159,7 @@ void SdlCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, c
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
     const SDL_Color c{color.r, color.g, color.b, color.a};
-    const bool inside = insideBound(x0, y0) & insideBound(x1, y1) & insideBound(x2, y2) & insideBound(x3, y3);
+    const bool inside = insideBound(x0, y0) && insideBound(x1, y1) && insideBound(x2, y2) && insideBound(x3, y3);
     const bool upright = acrossY == 0 && downX == 0 && acrossX > 0 && downY > 0 && u1 > u0 && v1 > v0;
     if (!inside || (smoothTurns_ && !upright)) {
         const SDL_Vertex quad[4] = {

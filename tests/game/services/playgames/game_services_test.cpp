@@ -33,7 +33,7 @@ struct Submitted {
     }
 };
 
-class Recorder : public playgames::GameServicesListener {
+class Recorder final : public playgames::GameServicesListener {
 public:
     void onConnectionStatusChanged(int status) override {
         std::lock_guard<std::mutex> lock(mutex);
