@@ -81,10 +81,9 @@ struct TreeDrawer {
     }
 
     // `parentMoved`: the parent's world is not the one this node's was made from.
-    template <class Fn>
-    static void walk(Node* node, Fn& fn, Hidden hidden, const Affine& parentWorld, float parentOpacity,
-                     bool parentMoved) {
-        if (!node->visible_ && hidden == Hidden::Skip) {
+    template <Hidden hidden, class Fn>
+    static void walk(Node* node, Fn& fn, const Affine& parentWorld, float parentOpacity, bool parentMoved) {
+        if (hidden == Hidden::Skip && !node->visible_) {
             // Not visited below: whatever is kept there must be made again when it shows.
             if (parentMoved) node->worldDirty_ = true;
             return;
@@ -102,9 +101,9 @@ struct TreeDrawer {
         // allocates nothing.
         const std::vector<Node*>& children = node->children_;
         std::size_t i = 0;
-        for (; i < children.size() && children[i]->z_ < 0; ++i) walk(children[i], fn, hidden, world, opacity, moved);
+        for (; i < children.size() && children[i]->z_ < 0; ++i) walk<hidden>(children[i], fn, world, opacity, moved);
         fn(node, world, opacity);
-        for (; i < children.size(); ++i) walk(children[i], fn, hidden, world, opacity, moved);
+        for (; i < children.size(); ++i) walk<hidden>(children[i], fn, world, opacity, moved);
     }
 };
 
@@ -113,7 +112,9 @@ struct TreeDrawer {
 template <class Fn>
 void visitInDrawingOrder(Node* root, Fn&& fn, Hidden hidden, const Affine& parentWorld, float parentOpacity) {
     // The root's parent world is the caller's, unknown to the kept transforms: always compared.
-    if (root) detail::TreeDrawer::walk(root, fn, hidden, parentWorld, parentOpacity, true);
+    if (!root) return;
+    if (hidden == Hidden::Skip) detail::TreeDrawer::walk<Hidden::Skip>(root, fn, parentWorld, parentOpacity, true);
+    else detail::TreeDrawer::walk<Hidden::Visit>(root, fn, parentWorld, parentOpacity, true);
 }
 
 // A renderer that draws with SDL's software renderer into a surface of the design size: works
