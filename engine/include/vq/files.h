@@ -44,10 +44,12 @@ public:
     // then says which, for the caller's log line under its own module tag. Never blocks on a
     // pipe or device put where a file should be.
     static constexpr std::size_t kMaxReadBytes = 64u << 20;
-    [[nodiscard]] bool readText(const std::string& filename, std::string& out, std::string* problem = nullptr,
+    [[nodiscard]] bool readText(const std::string& filename, std::string& out,
+                                std::string* problem = nullptr,
                                 std::size_t maxBytes = kMaxReadBytes) const;
     [[nodiscard]] bool readBytes(const std::string& filename, std::vector<std::uint8_t>& out,
-                                 std::string* problem = nullptr, std::size_t maxBytes = kMaxReadBytes) const;
+                                 std::string* problem = nullptr,
+                                 std::size_t maxBytes = kMaxReadBytes) const;
 
     // The application's name on disk: the name of its data folder (below) and of that folder's
     // lock (lockDataFolder). The application hands it over as its library loads, before any

@@ -25,8 +25,10 @@ constexpr int kMaxPictureSide = 4096;
 
 // Decodes any PNG (grey, palette, 16-bit, with or without alpha) to RGBA8. False with libpng's
 // description of the problem in `error` (if given) when the data is not a usable PNG.
-[[nodiscard]] bool decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string* error = nullptr);
-[[nodiscard]] inline bool decodePng(const std::vector<std::uint8_t>& bytes, Image& out, std::string* error = nullptr) {
+[[nodiscard]] bool decodePng(const std::uint8_t* data, std::size_t size, Image& out,
+                             std::string* error = nullptr);
+[[nodiscard]] inline bool decodePng(const std::vector<std::uint8_t>& bytes, Image& out,
+                                    std::string* error = nullptr) {
     return decodePng(bytes.data(), bytes.size(), out, error);
 }
 

@@ -201,7 +201,8 @@ bool startJavaVM(const std::string& classpath, const std::vector<std::string>& o
     std::string tried;
     void* handle = openJvm(tried);
     if (!handle) {
-        vq::log("jni: no JVM: libjvm.so not found (tried %s)", tried.empty() ? "nothing: JAVA_HOME is unset" : tried.c_str());
+        vq::log("jni: no JVM: libjvm.so not found (tried %s)",
+                tried.empty() ? "nothing: JAVA_HOME is unset and the build found no JDK" : tried.c_str());
         return false;
     }
     auto create = reinterpret_cast<CreateJavaVMFn>(dlsym(handle, "JNI_CreateJavaVM"));
