@@ -92,11 +92,15 @@ TEST_F(NodeTest, ChildAddedInsideOnEnterEntersOnce) {
 TEST_F(NodeTest, UnparentedNodesGoAtTheEndOfTheFrameAddedOnesStay) {
     bool looseGone = false, keptGone = false;
     Probe::make(&looseGone);
-    stage()->addChild(Probe::make(&keptGone));
+    Probe* kept = Probe::make(&keptGone);
+    stage()->addChild(kept);
     EXPECT_FALSE(looseGone);
     frames(1);
     EXPECT_TRUE(looseGone);
     EXPECT_FALSE(keptGone);
+    // Gone before the flag goes out of scope (not in TearDown, which would write to a dead frame).
+    stage()->removeChild(kept);
+    EXPECT_TRUE(keptGone);
 }
 
 TEST_F(NodeTest, RemovedWithCleanupIsReleasedAndLosesEverythingOfItsSubtree) {
