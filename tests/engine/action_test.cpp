@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,28 @@ TEST_F(ActionTest, FinishedAndStoppedActionsAreReleased) {
     EXPECT_FALSE(stoppedGone);
     n->stopAction(stopping);
     EXPECT_TRUE(stoppedGone);
+}
+
+// A call-back that stops its own action, starts it again and stops it again leaves no reference
+// behind: the action goes once its step returns.
+TEST_F(ActionTest, ActionStoppedTwiceInsideItsOwnStepIsReleased) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = token;
+    Action* self = nullptr;
+    int calls = 0;
+    self = n->runAction(Sequence::create({DelayTime::create(0.02f), CallFunc::create([n, &self, &calls, token] {
+                                              ++calls;
+                                              n->stopAction(self);
+                                              n->runAction(self);
+                                              n->stopAction(self);
+                                          })}));
+    token.reset();
+    frames(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(ActionTest, StopActionStopsOnlyTheNodesOwnAction) {

@@ -41,8 +41,9 @@ void ActionManager::removeAt(std::size_t i) {
     // stop() clears the action's target, which also tells a sequence or repeat whose call-back
     // is running right now to go no further.
     if (entries_[i].started) action->stop();
-    // The action being stepped lives until its step returns (its call-back may stop it).
-    if (action == stepped_) releaseStepped_ = true;
+    // The action being stepped lives until its step returns (its call-back may stop it): one
+    // reference waits for that; any more (stopped, started and stopped again) go now.
+    if (action == stepped_ && !releaseStepped_) releaseStepped_ = true;
     else action->release();
 }
 
