@@ -382,9 +382,15 @@ TEST_F(NodeTest, KeptTransformIsAlwaysTheOneMadeFromScratch) {
         setUp(fresh, c);
         ASSERT_TRUE(same(kept->nodeToParent(), fresh->nodeToParent())) << "rotation " << c.rotation << ", x " << c.x;
         const float r = std::fmod(c.rotation, 360.0f);
-        if (r == 90 || r == -270) EXPECT_TRUE(kept->nodeToParent().a == 0 && kept->nodeToParent().c == c.scale);
-        if (r == 180 || r == -180) EXPECT_TRUE(kept->nodeToParent().a == -c.scale && kept->nodeToParent().b == 0);
-        if (r == -90 || r == 270) EXPECT_TRUE(kept->nodeToParent().d == 0 && kept->nodeToParent().b == c.scale);
+        if (r == 90 || r == -270) {
+            EXPECT_TRUE(kept->nodeToParent().a == 0 && kept->nodeToParent().c == c.scale);
+        }
+        if (r == 180 || r == -180) {
+            EXPECT_TRUE(kept->nodeToParent().a == -c.scale && kept->nodeToParent().b == 0);
+        }
+        if (r == -90 || r == 270) {
+            EXPECT_TRUE(kept->nodeToParent().d == 0 && kept->nodeToParent().b == c.scale);
+        }
     }
 }
 
