@@ -325,6 +325,35 @@ TEST_F(ActionTest, ActionStoppedTwiceInsideItsOwnStepIsReleased) {
     EXPECT_TRUE(watch.expired());
 }
 
+// A tool that starts afresh from inside a call-back (Director::reset, then a new scene) empties
+// the manager while it steps: the rest of that step runs neither the old actions nor the new
+// ones, which first step in the next frame, as any action started in a call-back does.
+TEST_F(ActionTest, ResetFromInsideACallBackLeavesTheRestOfThatStepAlone) {
+    int old = 0;
+    std::vector<int> fresh;  // the frame each new action ran in
+    int frame = 0;
+    Node* first = Node::create();
+    stage()->addChild(first);
+    first->runAction(CallFunc::create([&] {
+        Director::instance().reset();
+        Scene* scene = Scene::create();
+        Director::instance().runWithScene(scene);
+        for (int i = 0; i < 3; ++i) {
+            Node* n = Node::create();
+            scene->addChild(n);
+            n->runAction(CallFunc::create([&fresh, &frame] { fresh.push_back(frame); }));
+        }
+    }));
+    for (int i = 0; i < 100; ++i) {
+        Node* n = Node::create();
+        stage()->addChild(n);
+        n->runAction(RepeatForever::create(CallFunc::create([&old] { ++old; })));
+    }
+    for (frame = 1; frame <= 3; ++frame) Director::instance().drawFrame(kFrame);
+    EXPECT_EQ(old, 0);
+    EXPECT_EQ(fresh, (std::vector<int>{2, 2, 2}));
+}
+
 TEST_F(ActionTest, StopActionStopsOnlyTheNodesOwnAction) {
     Node* mover = Node::create();
     Node* other = Node::create();

@@ -113,15 +113,19 @@ void ActionManager::step(float dt, std::uint64_t frame) {
         }
     }
     stepping_ = false;
-    compactIfSparse();
+    if (removed_ == entries_.size()) compact();
+    else compactIfSparse();
 }
 
 void ActionManager::clear() {
+    // Called from inside a step (a reset in a call-back), the list must keep its length until
+    // the step's loop is over; the step compacts it then.
+    const bool inStep = stepping_;
     stepping_ = true;
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].action) removeAt(i);
-    stepping_ = false;
-    compact();
+    stepping_ = inStep;
+    if (!inStep) compact();
 }
 
 }  // namespace vq::detail
