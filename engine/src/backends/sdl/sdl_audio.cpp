@@ -7,8 +7,10 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -26,23 +28,91 @@ constexpr int kChannels = 32;
 
 float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Opening the device can take a tenth of a second (ALSA trying cards that are not there), so it
-// happens on a thread of its own while the game starts: the audio subsystem is started here on
-// the main thread (SDL's subsystem start is not thread-safe), the mixer is opened on the opener
-// thread, and the player settles on the main thread at the first frame after that, or at the
-// first call that needs the mixer, whichever comes first. Effects preloaded meanwhile are
+// SDL_mixer and the thirty-odd codec libraries it brings (FluidSynth, libsndfile, GLib, ...) take
+// milliseconds to map and relocate, so on the desktop the library is loaded by the thread that
+// opens the device rather than with the program. The phone's build links it (its Java host loads
+// it before the game's library): loading it here then finds it in place.
+struct Mixer {
+    decltype(&Mix_OpenAudio) openAudio;
+    decltype(&Mix_CloseAudio) closeAudio;
+    decltype(&Mix_AllocateChannels) allocateChannels;
+    decltype(&Mix_LoadWAV_RW) loadWav;
+    decltype(&Mix_FreeChunk) freeChunk;
+    decltype(&Mix_PlayChannel) playChannel;
+    decltype(&Mix_Volume) volume;
+    decltype(&Mix_SetPanning) setPanning;
+    decltype(&Mix_HaltChannel) haltChannel;
+    decltype(&Mix_Playing) playing;
+};
+
+// Loaded once for the process and never unloaded; null with the reason in `why` if it cannot be.
+const Mixer* loadMixer(std::string& why) {
+    static Mixer mixer{};
+    static std::string failure;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = nullptr;
+        for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"})
+            if ((lib = SDL_LoadObject(name))) break;
+        if (!lib) {
+            failure = std::string("SDL_mixer: ") + SDL_GetError();
+            return;
+        }
+        bool all = true;
+        auto get = [lib, &all](auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, symbol));
+            all = all && fn;
+        };
+        get(mixer.openAudio, "Mix_OpenAudio");
+        get(mixer.closeAudio, "Mix_CloseAudio");
+        get(mixer.allocateChannels, "Mix_AllocateChannels");
+        get(mixer.loadWav, "Mix_LoadWAV_RW");
+        get(mixer.freeChunk, "Mix_FreeChunk");
+        get(mixer.playChannel, "Mix_PlayChannel");
+        get(mixer.volume, "Mix_Volume");
+        get(mixer.setPanning, "Mix_SetPanning");
+        get(mixer.haltChannel, "Mix_HaltChannel");
+        get(mixer.playing, "Mix_Playing");
+        if (all) {
+            loaded = true;
+        } else {
+            failure = std::string("SDL_mixer: ") + SDL_GetError();
+        }
+    });
+    if (!loaded) why = failure;
+    return loaded ? &mixer : nullptr;
+}
+
+// Starting a real audio driver and opening its device take milliseconds to a tenth of a second
+// (PulseAudio trying to reach or spawn a server, ALSA trying cards that are not there), so both
+// happen on a thread of their own while the game starts. SDL's subsystem start is not
+// thread-safe (its counts and the event queue are shared with the video start), so the
+// constructor starts the audio subsystem on the main thread with the dummy driver, which costs
+// nothing, and the opener thread then switches to the real driver with SDL_AudioInit (which leaves
+// the counts alone) and opens the mixer. A driver named by the caller (SDL_AUDIODRIVER) is started
+// on the main thread as asked. The player settles on the main thread at the first frame after the
+// opener is done, or at the first play, whichever comes first. Effects preloaded meanwhile are
 // decoded when it settles, before a frame could ask for them.
 class SdlSoundPlayer final : public SoundPlayer {
 public:
     SdlSoundPlayer() : opening_(std::make_shared<Opening>()) {
         gains_.fill(1.0f);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            // A driver list in SDL_AUDIODRIVER does not fall back by itself, and the environment
-            // beats a normal hint: override it with the dummy driver, then put the hint back.
+        const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);  // the environment included
+        const bool chooseDriver = !(asked && *asked);
+        // A driver list in SDL_AUDIODRIVER does not fall back by itself, and the environment beats
+        // a normal hint, so the dummy driver goes in at override priority; the hint is put back.
+        if (chooseDriver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        const int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (chooseDriver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (started != 0) {
             const std::string reason = SDL_GetError();
-            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-            const bool dummy = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            bool dummy = false;  // unless the dummy driver is what just failed
+            if (!chooseDriver) {
+                SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+                dummy = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            }
             log("audio: no audio device (%s), running silent", reason.c_str());
             silentLogged_ = true;
             if (!dummy) {
@@ -52,12 +122,19 @@ public:
         }
         subsystem_ = true;
         std::shared_ptr<Opening> opening = opening_;
-        opener_ = std::thread([opening] {
-            opening->open = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-            if (!opening->open) {
+        const bool switchDriver = chooseDriver && started == 0;
+        opener_ = std::thread([opening, switchDriver] {
+            // SDL's own choice of driver, as SDL_InitSubSystem would have made it.
+            if (switchDriver && SDL_AudioInit(nullptr) != 0) {
+                opening->failure = SDL_GetError();
+                SDL_AudioInit("dummy");
+            }
+            const Mixer* mixer = opening->mixer = loadMixer(opening->failure);
+            opening->open = mixer && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+            if (mixer && !opening->open) {
                 // No device after all: the dummy driver, without touching SDL's subsystem counts.
                 opening->failure = Mix_GetError();
-                opening->open = SDL_AudioInit("dummy") == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+                opening->open = SDL_AudioInit("dummy") == 0 && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
             }
             // The player may be gone by the time the main thread runs this; the flag says so.
             Director::instance().runOnMainThread([opening] {
@@ -71,20 +148,20 @@ public:
         settle();
         opening_->player = nullptr;
         if (open_) {
-            Mix_HaltChannel(-1);
+            mix_->haltChannel(-1);
             for (auto& kv : chunks_)
-                if (kv.second) Mix_FreeChunk(kv.second);
-            Mix_CloseAudio();
+                if (kv.second) mix_->freeChunk(kv.second);
+            mix_->closeAudio();
         }
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void setEffectsVolume(float volume) override {
         volume_ = clamp(volume, 0, 1);
-        settle();
-        if (!open_) return;
+        // Before the player settles nothing plays: the volume is taken at each play.
+        if (!settled_ || !open_) return;
         for (int ch = 0; ch < kChannels; ++ch)
-            if (Mix_Playing(ch)) Mix_Volume(ch, mixVolume(gains_[ch]));
+            if (mix_->playing(ch)) mix_->volume(ch, mixVolume(gains_[ch]));
     }
 
     float effectsVolume() const override { return volume_; }
@@ -98,8 +175,7 @@ public:
     }
 
     void stopAllEffects() override {
-        settle();
-        if (open_) Mix_HaltChannel(-1);
+        if (settled_ && open_) mix_->haltChannel(-1);
     }
 
 protected:
@@ -111,15 +187,15 @@ protected:
         if (!open_) return nextId_++;
         Mix_Chunk* chunk = chunkFor(file);
         if (!chunk) return 0;
-        const int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        const int ch = mix_->playChannel(-1, chunk, loop ? -1 : 0);
         if (ch < 0 || ch >= kChannels) return 0;  // every channel busy: this effect is dropped
         gains_[ch] = clamp(gain, 0, 1);
-        Mix_Volume(ch, mixVolume(gains_[ch]));
+        mix_->volume(ch, mixVolume(gains_[ch]));
         // Channels are reused, so the panning is set on every play (255/255 clears it).
         const float p = clamp(pan, -1, 1);
         const auto left = static_cast<Uint8>(std::lround(255.0f * (p > 0 ? 1 - p : 1)));
         const auto right = static_cast<Uint8>(std::lround(255.0f * (p < 0 ? 1 + p : 1)));
-        if (Mix_SetPanning(ch, left, right) == 0 && !panLogged_) {
+        if (mix_->setPanning(ch, left, right) == 0 && !panLogged_) {
             panLogged_ = true;
             log("audio: cannot pan (%s)", Mix_GetError());
         }
@@ -132,6 +208,7 @@ private:
     // the join.
     struct Opening {
         bool open = false;
+        const Mixer* mixer = nullptr;     // SDL_mixer's functions, once loaded
         std::string failure;              // why the device did not open, if it did not
         SdlSoundPlayer* player = nullptr;  // main thread only
     };
@@ -142,9 +219,10 @@ private:
         settled_ = true;
         if (opener_.joinable()) opener_.join();
         open_ = opening_->open;
+        mix_ = opening_->mixer;
         if (!opening_->failure.empty() && !silentLogged_)
             log("audio: no audio device (%s), running silent", opening_->failure.c_str());
-        if (open_) Mix_AllocateChannels(kChannels);
+        if (open_) mix_->allocateChannels(kChannels);
         for (const std::string& file : pending_) chunkFor(file);
         pending_.clear();
         pending_.shrink_to_fit();
@@ -167,7 +245,7 @@ private:
             log("audio: %s: %s", file.c_str(), problem.c_str());
         } else {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-            chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            chunk = rw ? mix_->loadWav(rw, 1) : nullptr;
             if (!chunk) log("audio: %s: %s", files.fullPathFor(file).c_str(), Mix_GetError());
         }
         chunks_.emplace(file, chunk);
@@ -181,6 +259,7 @@ private:
     bool silentLogged_ = false;
     std::vector<std::string> pending_;  // preloaded before the player settled
     bool open_ = false;
+    const Mixer* mix_ = nullptr;  // set with open_
     bool panLogged_ = false;
     float volume_ = 1;
     unsigned nextId_ = 1;
