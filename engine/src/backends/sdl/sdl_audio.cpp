@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +84,24 @@ const Mixer* loadMixer(std::string& why) {
     return loaded ? &mixer : nullptr;
 }
 
+// An SDL thread rather than a std::thread: SDL frees what it keeps for a thread (its error text)
+// only when one of its own threads ends. Without a thread the work is done at once.
+SDL_Thread* startThread(const char* name, std::function<void()> body) {
+    auto* task = new std::function<void()>(std::move(body));
+    SDL_Thread* thread = SDL_CreateThread(
+        [](void* data) {
+            std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(data));
+            (*run)();
+            return 0;
+        },
+        name, task);
+    if (!thread) {
+        (*task)();
+        delete task;
+    }
+    return thread;
+}
+
 // Starting a real audio driver and opening its device take milliseconds to a tenth of a second
 // (PulseAudio trying to reach or spawn a server, ALSA trying cards that are not there), so both
 // happen on a thread of their own while the game starts. SDL's subsystem start is not
@@ -123,7 +141,7 @@ public:
         subsystem_ = true;
         std::shared_ptr<Opening> opening = opening_;
         const bool switchDriver = chooseDriver && started == 0;
-        opener_ = std::thread([opening, switchDriver] {
+        opener_ = startThread("vq-audio-open", [opening, switchDriver] {
             // SDL's own choice of driver, as SDL_InitSubSystem would have made it.
             if (switchDriver && SDL_AudioInit(nullptr) != 0) {
                 opening->failure = SDL_GetError();
@@ -217,7 +235,8 @@ private:
     void settle() {
         if (settled_) return;
         settled_ = true;
-        if (opener_.joinable()) opener_.join();
+        if (opener_) SDL_WaitThread(opener_, nullptr);
+        opener_ = nullptr;
         open_ = opening_->open;
         mix_ = opening_->mixer;
         if (!opening_->failure.empty() && !silentLogged_)
@@ -253,7 +272,7 @@ private:
     }
 
     std::shared_ptr<Opening> opening_;
-    std::thread opener_;
+    SDL_Thread* opener_ = nullptr;
     bool subsystem_ = false;  // the audio subsystem reference this player holds
     bool settled_ = false;
     bool silentLogged_ = false;
