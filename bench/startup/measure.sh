@@ -8,6 +8,9 @@
 # before a change, say), its two velquar runs join each round, so that both see the same load.
 #
 #   bench/startup/measure.sh [build dir [other build dir]]   (default: build/default)
+#
+# NICE=-10 (say) runs the programs at that priority (root only), so that other work on a loaded
+# machine takes less of their start.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/default}
@@ -39,7 +42,7 @@ printf 'wait 0.1\nquit\n' >"$work/quit.txt"
 # One run: prints "milliseconds peak-kB".
 once() {
     start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/mem" "$@" 2>"$work/err" >/dev/null || true
+    nice -n "${NICE:-0}" /usr/bin/time -f '%M' -o "$work/mem" "$@" 2>"$work/err" >/dev/null || true
     shown=$(sed -n 's/.*first frame shown at \([0-9.]*\) ms.*/\1/p' "$work/err" | head -n 1)
     [ -n "$shown" ] || { echo "measure: no first frame from $1:" >&2; cat "$work/err" >&2; exit 1; }
     awk -v s="$start" -v f="$shown" -v m="$(tail -n 1 "$work/mem")" 'BEGIN { printf "%.1f %d\n", f - s / 1e6, m }'

@@ -102,16 +102,18 @@ SDL_Thread* startThread(const char* name, std::function<void()> body) {
     return thread;
 }
 
-// Starting a real audio driver and opening its device take milliseconds to a tenth of a second
-// (PulseAudio trying to reach or spawn a server, ALSA trying cards that are not there), so both
-// happen on a thread of their own while the game starts. SDL's subsystem start is not
-// thread-safe (its counts and the event queue are shared with the video start), so the
-// constructor starts the audio subsystem on the main thread with the dummy driver, which costs
-// nothing, and the opener thread then switches to the real driver with SDL_AudioInit (which leaves
-// the counts alone) and opens the mixer. A driver named by the caller (SDL_AUDIODRIVER) is started
-// on the main thread as asked. The player settles on the main thread at the first frame after the
-// opener is done, or at the first play, whichever comes first. Effects preloaded meanwhile are
-// decoded when it settles, before a frame could ask for them.
+// Starting a real audio driver, loading SDL_mixer and opening the device take milliseconds to a
+// tenth of a second (PulseAudio looking for a server, ALSA trying cards that are not there), so
+// they happen on a thread of their own, started once the first frame has been shown: before that
+// the main thread opens the window and loads the GL driver, and a library being loaded beside it
+// holds the dynamic loader's lock it needs. SDL's subsystem start is not thread-safe (its counts
+// and the event queue are shared with the video start), so the constructor starts the audio
+// subsystem on the main thread with the dummy driver, which costs nothing, and the opener thread
+// switches to SDL's own choice with SDL_AudioInit (which leaves the counts alone). A driver named
+// by the caller (SDL_AUDIODRIVER) is started on the main thread as asked. The player settles on
+// the main thread at the first frame after the opener is done, or at the first play (opening the
+// device there if the opener has not started), whichever comes first. Effects preloaded meanwhile
+// are decoded when it settles, before a frame could ask for them.
 class SdlSoundPlayer final : public SoundPlayer {
 public:
     SdlSoundPlayer() : opening_(std::make_shared<Opening>()) {
@@ -139,27 +141,16 @@ public:
             }
         }
         subsystem_ = true;
+        opening_->switchDriver = chooseDriver && started == 0;
+        opening_->player = this;
+        // Tasks queued by a task run a frame later: this one runs at the start of the second
+        // frame, once the first has been shown.
         std::shared_ptr<Opening> opening = opening_;
-        const bool switchDriver = chooseDriver && started == 0;
-        opener_ = startThread("vq-audio-open", [opening, switchDriver] {
-            // SDL's own choice of driver, as SDL_InitSubSystem would have made it.
-            if (switchDriver && SDL_AudioInit(nullptr) != 0) {
-                opening->failure = SDL_GetError();
-                SDL_AudioInit("dummy");
-            }
-            const Mixer* mixer = opening->mixer = loadMixer(opening->failure);
-            opening->open = mixer && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-            if (mixer && !opening->open) {
-                // No device after all: the dummy driver, without touching SDL's subsystem counts.
-                opening->failure = Mix_GetError();
-                opening->open = SDL_AudioInit("dummy") == 0 && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-            }
-            // The player may be gone by the time the main thread runs this; the flag says so.
+        Director::instance().runOnMainThread([opening] {
             Director::instance().runOnMainThread([opening] {
-                if (opening->player) opening->player->settle();
+                if (opening->player) opening->player->startOpener();
             });
         });
-        opening_->player = this;
     }
 
     ~SdlSoundPlayer() override {
@@ -225,16 +216,52 @@ private:
     // player if need be. Written by the opener before its message, read on the main thread after
     // the join.
     struct Opening {
+        bool switchDriver = false;        // SDL's choice of driver replaces the dummy one
         bool open = false;
         const Mixer* mixer = nullptr;     // SDL_mixer's functions, once loaded
         std::string failure;              // why the device did not open, if it did not
         SdlSoundPlayer* player = nullptr;  // main thread only
     };
 
-    // Main thread: waits for the opener (if it has not finished) and takes what it found.
+    // The driver SDL chooses (if it is ours to choose) and the mixer on it, falling back to the
+    // dummy driver; on the opener thread, or on the main thread if the player settles first.
+    static void openDevice(Opening& opening) {
+        if (opening.switchDriver && SDL_AudioInit(nullptr) != 0) {
+            opening.failure = SDL_GetError();
+            SDL_AudioInit("dummy");
+        }
+        const Mixer* mixer = opening.mixer = loadMixer(opening.failure);
+        opening.open = mixer && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+        if (mixer && !opening.open) {
+            // No device after all: the dummy driver, without touching SDL's subsystem counts.
+            opening.failure = Mix_GetError();
+            opening.open = SDL_AudioInit("dummy") == 0 && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+        }
+    }
+
+    // Main thread.
+    void startOpener() {
+        if (settled_ || openerStarted_) return;
+        openerStarted_ = true;
+        std::shared_ptr<Opening> opening = opening_;
+        opener_ = startThread("vq-audio-open", [opening] {
+            openDevice(*opening);
+            // The player may be gone by the time the main thread runs this; the flag says so.
+            Director::instance().runOnMainThread([opening] {
+                if (opening->player) opening->player->settle();
+            });
+        });
+    }
+
+    // Main thread: waits for the opener (opening the device here if it never started) and takes
+    // what it found.
     void settle() {
         if (settled_) return;
         settled_ = true;
+        if (!openerStarted_) {
+            openerStarted_ = true;
+            openDevice(*opening_);
+        }
         if (opener_) SDL_WaitThread(opener_, nullptr);
         opener_ = nullptr;
         open_ = opening_->open;
@@ -273,6 +300,7 @@ private:
 
     std::shared_ptr<Opening> opening_;
     SDL_Thread* opener_ = nullptr;
+    bool openerStarted_ = false;
     bool subsystem_ = false;  // the audio subsystem reference this player holds
     bool settled_ = false;
     bool silentLogged_ = false;
