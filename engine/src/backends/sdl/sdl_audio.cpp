@@ -38,6 +38,7 @@ struct Mixer {
     decltype(&Mix_AllocateChannels) allocateChannels;
     decltype(&Mix_LoadWAV_RW) loadWav;
     decltype(&Mix_FreeChunk) freeChunk;
+    decltype(&Mix_GroupAvailable) groupAvailable;
     decltype(&Mix_PlayChannel) playChannel;
     decltype(&Mix_Volume) volume;
     decltype(&Mix_SetPanning) setPanning;
@@ -69,6 +70,7 @@ const Mixer* loadMixer(std::string& why) {
         get(mixer.allocateChannels, "Mix_AllocateChannels");
         get(mixer.loadWav, "Mix_LoadWAV_RW");
         get(mixer.freeChunk, "Mix_FreeChunk");
+        get(mixer.groupAvailable, "Mix_GroupAvailable");
         get(mixer.playChannel, "Mix_PlayChannel");
         get(mixer.volume, "Mix_Volume");
         get(mixer.setPanning, "Mix_SetPanning");
@@ -196,7 +198,9 @@ protected:
         if (!open_) return nextId_++;
         Mix_Chunk* chunk = chunkFor(file);
         if (!chunk) return 0;
-        const int ch = mix_->playChannel(-1, chunk, loop ? -1 : 0);
+        // Volume and panning go on a free channel before it starts: set after the start, the
+        // mixing thread could play the first buffer at the last effect's volume and panning.
+        const int ch = mix_->groupAvailable(-1);
         if (ch < 0 || ch >= kChannels) return 0;  // every channel busy: this effect is dropped
         gains_[ch] = clamp(gain, 0, 1);
         mix_->volume(ch, mixVolume(gains_[ch]));
@@ -208,6 +212,7 @@ protected:
             panLogged_ = true;
             log("audio: cannot pan (%s)", Mix_GetError());
         }
+        if (mix_->playChannel(ch, chunk, loop ? -1 : 0) != ch) return 0;
         return nextId_++;
     }
 
