@@ -209,6 +209,42 @@ TEST_F(WindowTest, TheOpenGlEs2DriverDrawsTheFrameTheSimDraws) {
     expectTheSimsGameplayFrame();
 }
 
+// By default the window draws through the engine's own GL ES 2 canvas, and its frames are SDL's
+// renderer's: the same menu and the same game after a cut (particles, streak, labels), the bars
+// of a window of another shape (600 x 900) filled the same way.
+TEST_F(WindowTest, TheDefaultGlEs2CanvasDrawsTheFramesSdlsRendererDraws) {
+    const std::uint32_t seed = 11;
+    auto shots = [&](const std::string& name, std::vector<std::string> driver) {
+        const std::string script = std::string("wait 1\nscreenshot ") + tmp.file(name + "-menu.png") + "\n" +
+                                   kToGameplay + kThrow + "screenshot " + tmp.file(name + "-game.png") + "\n";
+        std::vector<std::string> args{"--fast", "--window", "600x900", "--seed", std::to_string(seed), "--data",
+                                      tmp.file(name + "-data")};
+        args.insert(args.end(), driver.begin(), driver.end());
+        return velquar(script, args);
+    };
+    const RunResult canvas = shots("canvas", {});
+    ASSERT_EQ(canvas.exitCode, 0) << canvas.err;
+    EXPECT_NE(canvas.err.find(", renderer gles2-canvas, "), std::string::npos) << canvas.err;
+    const RunResult sdl = shots("sdl", {"--render-driver", "opengl"});
+    ASSERT_EQ(sdl.exitCode, 0) << sdl.err;
+    EXPECT_NE(sdl.err.find(", renderer opengl, "), std::string::npos) << sdl.err;
+
+    for (const std::string frame : {"menu", "game"}) {
+        vq::Image ours, theirs;
+        ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-" + frame + ".png"), ours)) << frame;
+        ASSERT_TRUE(desktoptest::loadPng(tmp.file("sdl-" + frame + ".png"), theirs)) << frame;
+        ASSERT_EQ(ours.width, 600);
+        ASSERT_EQ(ours.height, 900);
+        EXPECT_GT(desktoptest::greySpread(ours), 20) << frame << ": a blank window";
+        // The whole window, bars included; rounding may differ by a step here and there.
+        EXPECT_LT(desktoptest::designAreaDifference(ours, 1, 0, 0, theirs), 0.5) << frame;
+    }
+    vq::Image menu, game;
+    ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-menu.png"), menu));
+    ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-game.png"), game));
+    EXPECT_GT(desktoptest::designAreaDifference(game, 1, 0, 0, menu), 10) << "menu and game cannot be told apart";
+}
+
 TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     const std::uint32_t seed = 5;
     desktoptest::Child game;
