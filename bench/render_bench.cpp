@@ -8,6 +8,8 @@
 //                 drawn:0 the same frame without a renderer, so that the difference is drawing.
 //   EngineGles    the same frame drawn by the window's default renderer, the engine's own GL ES 2
 //                 canvas, on a GL ES 2 context of its own.
+//   EngineWalk    the same frame with the tree walked (world transforms, a virtual draw a node)
+//                 into a canvas that drops everything: the scene graph's whole share of a frame.
 //   SdlGeometry   the same scene in plain SDL: the program moves and turns its sprites itself and
 //                 hands all of them to one SDL_RenderGeometry call.
 //   SdlCopyEx     the same in plain SDL with one SDL_RenderCopyExF a sprite.
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backends/sdl/gles_functions.h"
@@ -120,8 +123,28 @@ std::vector<Ball> balls(int count) {
     return out;
 }
 
+// Walks the tree as a renderer does, into a canvas that keeps nothing.
+class WalkOnly : public vq::Renderer {
+public:
+    void drawFrame(const vq::FrameContent& content) override {
+        if (content.scene) vq::drawTree(canvas_, content.scene);
+    }
+    bool saveScreenshot(const vq::FrameContent&, const std::string&) override { return false; }
+
+private:
+    struct Dropping : vq::Canvas {
+        void drawTexture(const vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine& world,
+                         vq::Color4B) override {
+            benchmark::DoNotOptimize(world.tx);
+        }
+        void drawTriangles(const vq::Texture*, const vq::Vertex*, int) override {}
+        void fillRect(const vq::Rect&, vq::Color4B) override {}
+    } canvas_;
+};
+
 // The engine's frame of `count` sprites drawn by `renderer` (null: not drawn).
-void runEngine(benchmark::State& state, int count, vq::detail::WindowRenderer* renderer) {
+void runEngine(benchmark::State& state, int count, vq::Renderer* renderer,
+               vq::detail::BatchCanvas* canvas = nullptr) {
     vq::Director& director = vq::Director::instance();
     director.reset();
     director.setView(std::make_unique<vq::HeadlessView>(vq::Size(kWidth, kHeight)));
@@ -140,9 +163,9 @@ void runEngine(benchmark::State& state, int count, vq::detail::WindowRenderer* r
     }
     director.runWithScene(scene);
     for (int i = 0; i < 30; ++i) director.drawFrame(kFrame);
-    if (renderer) renderer->canvas().resetDrawCalls();
+    if (canvas) canvas->resetDrawCalls();
     for (auto _ : state) director.drawFrame(kFrame);
-    const int draws = renderer ? renderer->canvas().drawCalls() : 0;
+    const int draws = canvas ? canvas->drawCalls() : 0;
     state.counters["draws/frame"] = double(draws) / double(state.iterations());
     director.setRenderer(nullptr);
     director.reset();
@@ -154,7 +177,13 @@ void runEngine(benchmark::State& state, int count, vq::detail::WindowRenderer* r
 void BM_Engine(benchmark::State& state) {
     if (!haveGl(state)) return;
     vq::detail::SdlRenderer renderer(gl().renderer);
-    runEngine(state, static_cast<int>(state.range(0)), state.range(1) != 0 ? &renderer : nullptr);
+    const bool drawn = state.range(1) != 0;
+    runEngine(state, static_cast<int>(state.range(0)), drawn ? &renderer : nullptr, &renderer.canvas());
+}
+
+void BM_EngineWalk(benchmark::State& state) {
+    WalkOnly renderer;
+    runEngine(state, static_cast<int>(state.range(0)), &renderer);
 }
 
 void BM_EngineGles(benchmark::State& state) {
@@ -163,7 +192,7 @@ void BM_EngineGles(benchmark::State& state) {
         return;
     }
     gl().gles->makeCurrent();
-    runEngine(state, static_cast<int>(state.range(0)), gl().gles.get());
+    runEngine(state, static_cast<int>(state.range(0)), gl().gles.get(), &gl().gles->canvas());
 }
 
 // Plain SDL: the texture, the scene's state and its clock.
@@ -340,6 +369,7 @@ void BM_GlesPlain(benchmark::State& state) {
 // machine weighs on every variant alike.
 BENCHMARK(BM_Engine)->ArgsProduct({{100, 1000, 20000}, {1, 0}})->ArgNames({"n", "drawn"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineGles)->Arg(100)->Arg(1000)->Arg(20000)->ArgName("n")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineWalk)->Arg(100)->Arg(1000)->Arg(20000)->ArgName("n")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlesPlain)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlGeometry)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlCopyEx)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
