@@ -216,26 +216,13 @@ struct PlainScene {
         y = b.ay + (b.by - b.ay) * leg;
         degrees = b.angle + 360.0f * time / kTurn;
     }
-};
-
-void BM_SdlGeometry(benchmark::State& state) {
-    if (!haveGl(state)) return;
-    SDL_Renderer* r = gl().renderer;
-    PlainScene scene(static_cast<int>(state.range(0)));
-    const std::size_t n = scene.balls.size();
-    std::vector<SDL_Vertex> vertices(n * 4);
-    std::vector<int> indices(n * 6);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int v = static_cast<int>(i * 4);
-        const int quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
-        for (int k = 0; k < 6; ++k) indices[i * 6 + k] = quad[k];
-    }
-    const float h = kSide / 2.0f;
-    for (auto _ : state) {
-        scene.time += kFrame;
-        for (std::size_t i = 0; i < n; ++i) {
+    // The next frame: every ball's four corners, turned, into `vertices`.
+    void step(std::vector<SDL_Vertex>& vertices) {
+        time += kFrame;
+        const float h = kSide / 2.0f;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
             float x, y, degrees;
-            scene.place(scene.balls[i], x, y, degrees);
+            place(balls[i], x, y, degrees);
             const float rad = degrees * 3.14159265f / 180.0f;
             const float c = std::cos(rad), s = std::sin(rad);
             const float cx[4] = {-h, h, h, -h}, cy[4] = {-h, -h, h, h};
@@ -244,6 +231,30 @@ void BM_SdlGeometry(benchmark::State& state) {
                 vertices[i * 4 + k] = SDL_Vertex{{x + cx[k] * c - cy[k] * s, y + cx[k] * s + cy[k] * c},
                                                  {255, 255, 255, 255}, {u[k], w[k]}};
         }
+    }
+    // Two triangles a ball.
+    template <class Index>
+    std::vector<Index> quadIndices() const {
+        std::vector<Index> indices(balls.size() * 6);
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            const Index v = static_cast<Index>(i * 4);
+            const Index quad[6] = {v, static_cast<Index>(v + 1), static_cast<Index>(v + 2),
+                                   v, static_cast<Index>(v + 2), static_cast<Index>(v + 3)};
+            for (int k = 0; k < 6; ++k) indices[i * 6 + k] = quad[k];
+        }
+        return indices;
+    }
+};
+
+void BM_SdlGeometry(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    SDL_Renderer* r = gl().renderer;
+    PlainScene scene(static_cast<int>(state.range(0)));
+    const std::size_t n = scene.balls.size();
+    std::vector<SDL_Vertex> vertices(n * 4);
+    const std::vector<int> indices = scene.quadIndices<int>();
+    for (auto _ : state) {
+        scene.step(vertices);
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         SDL_RenderGeometry(r, scene.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
@@ -313,12 +324,7 @@ void BM_GlesPlain(benchmark::State& state) {
     g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
 
     std::vector<SDL_Vertex> vertices(n * 4);
-    std::vector<GLuint> indices(n * 6);
-    for (std::size_t i = 0; i < n; ++i) {
-        const GLuint v = static_cast<GLuint>(i * 4);
-        const GLuint quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
-        for (int k = 0; k < 6; ++k) indices[i * 6 + k] = quad[k];
-    }
+    const std::vector<GLuint> indices = scene.quadIndices<GLuint>();
     GLuint buffers[2] = {0, 0};
     g.glGenBuffers(2, buffers);
     g.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
@@ -334,20 +340,8 @@ void BM_GlesPlain(benchmark::State& state) {
     g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     g.glViewport(0, 0, kWidth, kHeight);
 
-    const float h = kSide / 2.0f;
     for (auto _ : state) {
-        scene.time += kFrame;
-        for (std::size_t i = 0; i < n; ++i) {
-            float x, y, degrees;
-            scene.place(scene.balls[i], x, y, degrees);
-            const float rad = degrees * 3.14159265f / 180.0f;
-            const float c = std::cos(rad), s = std::sin(rad);
-            const float cx[4] = {-h, h, h, -h}, cy[4] = {-h, -h, h, h};
-            const float u[4] = {0, 1, 1, 0}, w[4] = {0, 0, 1, 1};
-            for (int k = 0; k < 4; ++k)
-                vertices[i * 4 + k] = SDL_Vertex{{x + cx[k] * c - cy[k] * s, y + cx[k] * s + cy[k] * c},
-                                                 {255, 255, 255, 255}, {u[k], w[k]}};
-        }
+        scene.step(vertices);
         g.glClearColor(0, 0, 0, 1);
         g.glClear(GL_COLOR_BUFFER_BIT);
         g.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(SDL_Vertex)), vertices.data(),

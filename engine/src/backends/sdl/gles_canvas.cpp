@@ -37,17 +37,26 @@ void main() {
 }
 )";
 
+// Whether `object` (a shader or a program) reached `status`; if not, logs `failure` and the
+// driver's own words.
+template <class GetStatus, class GetLog>
+bool reached(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, const char* failure) {
+    GLint ok = GL_FALSE;
+    getStatus(object, status, &ok);
+    if (ok == GL_TRUE) return true;
+    char text[512] = {};
+    getLog(object, sizeof text, nullptr, text);
+    log("render: %s (%s)", failure, text);
+    return false;
+}
+
 GLuint compile(const GlesFunctions& gl, GLenum kind, const char* source) {
     const GLuint shader = gl.glCreateShader(kind);
     gl.glShaderSource(shader, 1, &source, nullptr);
     gl.glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char text[512] = {};
-        gl.glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        log("render: the GL ES %s shader does not compile (%s)", kind == GL_VERTEX_SHADER ? "vertex" : "fragment",
-            text);
+    if (!reached(shader, GL_COMPILE_STATUS, gl.glGetShaderiv, gl.glGetShaderInfoLog,
+                 kind == GL_VERTEX_SHADER ? "the GL ES vertex shader does not compile"
+                                          : "the GL ES fragment shader does not compile")) {
         gl.glDeleteShader(shader);
         return 0;
     }
@@ -129,14 +138,9 @@ bool GlesCanvas::init() {
     gl.glLinkProgram(program_);
     gl.glDeleteShader(vs);  // kept by the program while it lives
     gl.glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    gl.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char text[512] = {};
-        gl.glGetProgramInfoLog(program_, sizeof text, nullptr, text);
-        log("render: the GL ES program does not link (%s)", text);
+    if (!reached(program_, GL_LINK_STATUS, gl.glGetProgramiv, gl.glGetProgramInfoLog,
+                 "the GL ES program does not link"))
         return false;
-    }
     gl.glUseProgram(program_);
     toClip_ = gl.glGetUniformLocation(program_, "u_toClip");
     gl.glUniform1i(gl.glGetUniformLocation(program_, "u_texture"), 0);
