@@ -109,12 +109,15 @@ protected:
                 "XDG_DATA_HOME=" + tmp.file("xdg"), "SDL_AUDIODRIVER=none-such"};
     }
 
-    RunResult velquar(const std::string& script, std::vector<std::string> extra, double seconds = 240) {
+    RunResult velquar(const std::string& script, std::vector<std::string> extra, double seconds = 240,
+                      const std::vector<std::string>& moreEnv = {}) {
         const std::string path = tmp.file("script-" + std::to_string(++runs) + ".txt");
         EXPECT_TRUE(desktoptest::writeFile(path, script));
         std::vector<std::string> argv{VQ_DESKTOP_BIN, "--script", path};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        RunResult r = desktoptest::run(argv, env(), seconds, tmp.path());
+        std::vector<std::string> environment = env();
+        environment.insert(environment.end(), moreEnv.begin(), moreEnv.end());
+        RunResult r = desktoptest::run(argv, environment, seconds, tmp.path());
         EXPECT_FALSE(r.timedOut) << "velquar did not end; its log:\n" << r.err;
         return r;
     }
@@ -243,6 +246,25 @@ TEST_F(WindowTest, TheDefaultGlEs2CanvasDrawsTheFramesSdlsRendererDraws) {
     ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-menu.png"), menu));
     ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-game.png"), game));
     EXPECT_GT(desktoptest::designAreaDifference(game, 1, 0, 0, menu), 10) << "menu and game cannot be told apart";
+}
+
+// A machine without an OpenGL driver still gets a window: SDL's renderer draws it (here its
+// software renderer), and it is the frame the sim draws.
+TEST_F(WindowTest, WithoutAnOpenGlDriverTheWindowFallsBackToSdlsRenderer) {
+    const std::uint32_t seed = 11;
+    const std::string script = std::string("wait 1\nscreenshot ") + tmp.file("menu.png") + "\n" + kToGameplay +
+                               "screenshot " + tmp.file("gameplay.png") + "\n" + kThrow;
+    const RunResult r = velquar(script,
+                                {"--fast", "--seed", std::to_string(seed), "--data", tmp.file("data"), "--record",
+                                 tmp.file("rec.txt")},
+                                240,
+                                {"SDL_OPENGL_LIBRARY=" + tmp.file("none/libGL.so.1"),
+                                 "SDL_VIDEO_EGL_DRIVER=" + tmp.file("none/libEGL.so.1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(countOf(r.err, "SDL's renderer draws"), 1) << r.err;
+    EXPECT_NE(r.err.find(", renderer software, "), std::string::npos) << r.err;
+    sim(tmp.file("rec.txt"), seed, tmp.file("replay-data"));
+    expectTheSimsGameplayFrame();
 }
 
 TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {

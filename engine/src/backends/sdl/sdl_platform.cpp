@@ -94,7 +94,7 @@ struct SdlPlatform::Impl {
     // --- Window and renderer ---
     bool initVideo();
     void closeWindow();
-    bool makeRenderer(bool wantVsync);
+    bool makeRenderer(bool canvas, bool wantVsync);
     void beforePresent(detail::WindowRenderer& renderer);
 
     // --- Events ---
@@ -159,10 +159,10 @@ void SdlPlatform::Impl::beforePresent(detail::WindowRenderer& r) {
     captured = true;
 }
 
-// The window's renderer: by default the GL ES 2 canvas (the phone's path); a named SDL driver,
-// --software, or a machine where the canvas cannot start get SDL's renderer.
-bool SdlPlatform::Impl::makeRenderer(bool wantVsync) {
-    if (options.renderDriver.empty() && !options.software) {
+// The window's renderer: the GL ES 2 canvas (the phone's path) if `canvas`, else, or where the
+// canvas cannot start, SDL's renderer.
+bool SdlPlatform::Impl::makeRenderer(bool canvas, bool wantVsync) {
+    if (canvas) {
         if (auto gles = detail::GlesRenderer::create(window, wantVsync)) {
             rendererName = detail::GlesRenderer::kName;
             vsync = gles->vsync();
@@ -250,21 +250,27 @@ std::unique_ptr<View> SdlPlatform::createView(const std::string& title, const Re
             h = fh;
         }
     }
-    // The GL ES canvas needs the window made for its context; SDL's renderers remake the window
-    // as they need it.
-    const bool glesCanvas = im.options.renderDriver.empty() && !im.options.software;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (glesCanvas) {
+    // By default the GL ES 2 canvas draws, and its context needs the window made for OpenGL; SDL's
+    // renderers remake the window as they need it. Where no OpenGL window can be made (no GL
+    // driver), SDL's renderer draws in a plain one.
+    bool canvas = im.options.renderDriver.empty() && !im.options.software;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (canvas) {
         detail::GlesRenderer::requestContext();
-        flags |= SDL_WINDOW_OPENGL;
+        im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                     flags | SDL_WINDOW_OPENGL);
+        if (!im.window) {
+            log("desktop: no OpenGL window (%s); SDL's renderer draws", SDL_GetError());
+            canvas = false;
+        }
     }
-    im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!im.window) im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!im.window) {
         log("desktop: cannot open a window (%s)", SDL_GetError());
         return nullptr;
     }
 
-    if (!im.makeRenderer(im.options.vsync && im.options.paced)) {
+    if (!im.makeRenderer(canvas, im.options.vsync && im.options.paced)) {
         SDL_DestroyWindow(im.window);
         im.window = nullptr;
         return nullptr;
