@@ -90,8 +90,12 @@ GLuint makeTexture(const GlesFunctions& gl, int width, int height, const void* p
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // An older error must not pass for this upload's (a bounded loop: a lost context may report
+    // its loss every time).
+    for (int i = 0; i < 16 && gl.glGetError() != GL_NO_ERROR; ++i) {
+    }
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    if (gl.glGetError() != GL_NO_ERROR) {
+    if (gl.glGetError() != GL_NO_ERROR) {  // larger than the GPU takes, or out of memory
         gl.glDeleteTextures(1, &t);
         return 0;
     }
