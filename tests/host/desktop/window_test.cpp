@@ -254,12 +254,17 @@ TEST_F(WindowTest, WithoutAnOpenGlDriverTheWindowFallsBackToSdlsRenderer) {
     const std::uint32_t seed = 11;
     const std::string script = std::string("wait 1\nscreenshot ") + tmp.file("menu.png") + "\n" + kToGameplay +
                                "screenshot " + tmp.file("gameplay.png") + "\n" + kThrow;
+    // The failed dlopen leaves glibc's dlerror message in thread-local storage, which
+    // LeakSanitizer does not see as reachable: not ours to free.
+    const std::string suppressions = tmp.file("lsan.supp");
+    ASSERT_TRUE(desktoptest::writeFile(suppressions, "leak:_dlerror_run\n"));
     const RunResult r = velquar(script,
                                 {"--fast", "--seed", std::to_string(seed), "--data", tmp.file("data"), "--record",
                                  tmp.file("rec.txt")},
                                 240,
                                 {"SDL_OPENGL_LIBRARY=" + tmp.file("none/libGL.so.1"),
-                                 "SDL_VIDEO_EGL_DRIVER=" + tmp.file("none/libEGL.so.1")});
+                                 "SDL_VIDEO_EGL_DRIVER=" + tmp.file("none/libEGL.so.1"),
+                                 "LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(countOf(r.err, "SDL's renderer draws"), 1) << r.err;
     EXPECT_NE(r.err.find(", renderer software, "), std::string::npos) << r.err;
