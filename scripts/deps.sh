@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   nodejs npm
   libgles2 libegl1 libegl-mesa0
+  locales
 )
 # The ARM64 build: Debian's cross compiler, qemu-user to run its programs, and the ARM64
 # libraries (multiarch, beside the amd64 ones). libsdl2-mixer-dev:arm64 only resolves when

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vq/button.h"
+#include "vq/director.h"
 #include "vq/label.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -13,8 +14,6 @@ namespace desktop {
 
 namespace {
 
-constexpr float kDesignWidth = 480;
-constexpr float kDesignHeight = 800;
 const char* const kFont = "fonts/Comfortaa-Bold.ttf";
 // Toasts: inset from the design frame's edges (rounded screen corners), their width, the gap
 // between two, and the step of the search for a free place.
@@ -72,32 +71,34 @@ bool overlapsAny(const vq::Rect& r, const std::vector<vq::Rect>& boxes) {
     return false;
 }
 
-std::uint64_t framesFor(double seconds, double frameSeconds) {
-    if (frameSeconds <= 0) frameSeconds = 1.0 / 60;
-    return static_cast<std::uint64_t>(std::max(1.0, std::ceil(seconds / frameSeconds - 1e-6)));
-}
+// The design area the game draws in, as the running game set it.
+vq::Size designSize() { return vq::Director::instance().visibleSize(); }
 
 }  // namespace
 
 HostUi::HostUi(Services services, double frameSeconds)
-    : services_(std::move(services)),
-      videoFrames_(framesFor(kVideoSeconds, frameSeconds)),
-      messageFrames_(framesFor(kMessageSeconds, frameSeconds)) {
+    : services_(std::move(services)), frameSeconds_(frameSeconds), videoFrames_(framesFor(kVideoSeconds)) {
     root_ = vq::Node::create();
     messageLayer_ = vq::Node::create();
     root_->addChild(messageLayer_, 1);
 }
 
+std::uint64_t HostUi::framesFor(double seconds) const {
+    const double frame = frameSeconds_ > 0 ? frameSeconds_ : vq::Director::instance().animationInterval();
+    return static_cast<std::uint64_t>(std::max(1.0, std::ceil(seconds / frame - 1e-6)));
+}
+
 // Made on first use: the labels' font is found through the search path the game sets up.
 void HostUi::buildVideo() {
     if (video_) return;
+    const vq::Size design = designSize();
     // Opaque, and three design areas wide and high so that it covers the bars around the design
     // area as well: nothing of the game shows through, as with a real video.
-    Panel* video = Panel::create({kDesignWidth * 3, kDesignHeight * 3}, {16, 16, 22, 255});
-    video->setPosition(-kDesignWidth, -kDesignHeight);
+    Panel* video = Panel::create({design.width * 3, design.height * 3}, {16, 16, 22, 255});
+    video->setPosition(-design.width, -design.height);
     video_ = video;
     root_->addChild(video);
-    const vq::Vec2 centre{kDesignWidth * 1.5f, kDesignHeight * 1.5f};
+    const vq::Vec2 centre{design.width * 1.5f, design.height * 1.5f};
     addLabel(video, "Rewarded video", 34, centre + vq::Vec2{0, 140});
     videoCount_ = addLabel(video, "", 96, centre + vq::Vec2{0, 20});
     addLabel(video, "The reward comes when the countdown ends.\nClick to skip it (no reward).", 20,
@@ -115,6 +116,7 @@ void HostUi::showRewardedVideo() {
     }
     videoShowing_ = true;
     videoStart_ = frame_;
+    videoFrames_ = framesFor(kVideoSeconds);
     vq::log("host: rewarded video (a %.0f-second countdown)", kVideoSeconds);
     refresh();
 }
@@ -123,7 +125,7 @@ void HostUi::showMessage(const std::string& text) {
     std::string line = text;  // one log line per message
     std::replace(line.begin(), line.end(), '\n', ' ');
     vq::log("host: message: %s", line.c_str());
-    messages_.push_back(Message{text, frame_ + messageFrames_});
+    messages_.push_back(Message{text, frame_ + framesFor(kMessageSeconds)});
     while (messages_.size() > kMaxMessages) messages_.pop_front();
     refresh();
 }
@@ -198,7 +200,7 @@ void HostUi::refresh() {
         label->setWrapWidth(kMessageWidth - 40);
         const float h = label->contentSize().height + 20;
         Panel* panel = Panel::create({kMessageWidth, h}, {20, 20, 20, 230});
-        panel->setPosition((kDesignWidth - kMessageWidth) / 2, y);
+        panel->setPosition((designSize().width - kMessageWidth) / 2, y);
         label->setPosition(kMessageWidth / 2, h / 2);
         panel->addChild(label);
         messageLayer_->addChild(panel);
@@ -213,9 +215,10 @@ void HostUi::placeMessages() {
     vq::Node* screen = services_.screen ? services_.screen() : nullptr;
     if (screen) collectObstacles(screen, screen->nodeToParent(), obstacles_);
     // The lowest free place, searched upwards; where none is free, the bottom.
-    const float x = (kDesignWidth - kMessageWidth) / 2;
+    const vq::Size design = designSize();
+    const float x = (design.width - kMessageWidth) / 2;
     float place = kMessageMargin;
-    for (float y = kMessageMargin; y + messagesHeight_ <= kDesignHeight - kMessageMargin; y += kPlaceStep) {
+    for (float y = kMessageMargin; y + messagesHeight_ <= design.height - kMessageMargin; y += kPlaceStep) {
         if (!overlapsAny(vq::Rect(x, y, kMessageWidth, messagesHeight_), obstacles_)) {
             place = y;
             break;
@@ -227,7 +230,7 @@ void HostUi::placeMessages() {
 vq::Rect HostUi::messageArea() const {
     if (messages_.empty()) return {};
     const vq::Vec2 at = messageLayer_->position();
-    return vq::Rect((kDesignWidth - kMessageWidth) / 2, at.y, kMessageWidth, messagesHeight_);
+    return vq::Rect((designSize().width - kMessageWidth) / 2, at.y, kMessageWidth, messagesHeight_);
 }
 
 }  // namespace desktop

@@ -40,8 +40,9 @@ public:
         std::function<vq::Node*()> screen;
     };
 
-    // `frameSeconds`: the length of one frame (the director's interval).
-    HostUi(Services services, double frameSeconds);
+    // `frameSeconds`: the length of one frame; 0: the running game's (Director::animationInterval()),
+    // asked when a countdown or a message starts.
+    explicit HostUi(Services services, double frameSeconds = 0);
     ~HostUi();
     HostUi(const HostUi&) = delete;
     HostUi& operator=(const HostUi&) = delete;
@@ -75,6 +76,7 @@ private:
         std::string text;
         std::uint64_t until = 0;
     };
+    std::uint64_t framesFor(double seconds) const;
     void endVideo(bool watched);
     void buildVideo();
     void refresh();
@@ -83,8 +85,8 @@ private:
     void placeMessages();
 
     Services services_;
-    std::uint64_t videoFrames_;
-    std::uint64_t messageFrames_;
+    double frameSeconds_;
+    std::uint64_t videoFrames_;  // of the countdown showing or last shown
     std::uint64_t frame_ = 0;  // the last boundary's frame
     bool videoShowing_ = false;
     std::uint64_t videoStart_ = 0;

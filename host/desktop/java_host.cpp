@@ -1,11 +1,9 @@
 #include "java_host.h"
 
-#include <dlfcn.h>
 #include <jni.h>
 #include <sys/stat.h>
 
-
-#include "app/AppEntry.h"
+#include "driver/jvm_host.h"
 #include "host_ui.h"
 #include "services/HostBridge.h"
 #include "vq/director.h"
@@ -71,15 +69,30 @@ bool callBool(const char* cls, const char* method, bool value) {
     return false;
 }
 
-}  // namespace
-
-std::string JavaHost::libraryFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&velquarApplication), &info) || !info.dli_fname) return "";
-    std::string path = info.dli_fname;
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+// The host's natives come first: the game library's loading may already reach the host classes.
+bool registerNatives(JNIEnv* env, std::string& whyNot) {
+    vq::jni::LocalRef<jclass> host(env, vq::jni::findClass(env, kDesktopHost));
+    if (!host) {
+        whyNot = std::string("no class ") + kDesktopHost;
+        return false;
+    }
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>("showRewardedVideo"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeShowRewardedVideo)},
+        {const_cast<char*>("share"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeShare)},
+        {const_cast<char*>("showMessage"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeShowMessage)},
+        {const_cast<char*>("adsQueried"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeAdsQueried)},
+        {const_cast<char*>("log"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeLog)},
+    };
+    const jint rc = env->RegisterNatives(host.get(), natives, static_cast<jint>(sizeof natives / sizeof natives[0]));
+    vq::jni::clearException(env);
+    if (rc != JNI_OK) {
+        whyNot = "cannot register the desktop host's natives";
+        return false;
+    }
+    return true;
 }
+
+}  // namespace
 
 JavaHost::~JavaHost() {
     if (starter_.joinable()) starter_.join();
@@ -107,57 +120,25 @@ bool JavaHost::startNow(const std::string& jar, const std::vector<std::string>& 
         vq::log("desktop: %s: not found", jar.c_str());
         return false;
     }
-    std::vector<std::string> options{"-Xrs",  // SIGINT and SIGTERM stay with SDL: they close the window
-                                     "-Djava.awt.headless=true"};
-    const std::string libs = libraryFolder();
-    if (!libs.empty()) options.push_back("-Djava.library.path=" + libs);
-    options.insert(options.end(), jvmOptions.begin(), jvmOptions.end());
-    if (!vq::jni::startJavaVM(jar, options, [](const std::string& text) {
-            std::string t = text;
-            while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-            if (!t.empty()) vq::log("jvm: %s", t.c_str());
-        })) {
-        return false;
-    }
-    JNIEnv* env = vq::jni::getEnv();
-    if (!env) {
-        vq::log("desktop: no JNI environment for the JVM's starting thread");
-        return false;
-    }
-
-    vq::jni::LocalRef<jclass> host(env, vq::jni::findClass(env, kDesktopHost));
-    if (!host) {
-        vq::log("desktop: %s: no class %s", jar.c_str(), kDesktopHost);
-        return false;
-    }
-    const JNINativeMethod natives[] = {
-        {const_cast<char*>("showRewardedVideo"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeShowRewardedVideo)},
-        {const_cast<char*>("share"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeShare)},
-        {const_cast<char*>("showMessage"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeShowMessage)},
-        {const_cast<char*>("adsQueried"), const_cast<char*>("()V"), reinterpret_cast<void*>(&nativeAdsQueried)},
-        {const_cast<char*>("log"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&nativeLog)},
+    driver::JvmHostSetup setup;
+    setup.classPath = jar;
+    setup.options = {"-Xrs",  // SIGINT and SIGTERM stay with SDL: they close the window
+                     "-Djava.awt.headless=true"};
+    setup.options.insert(setup.options.end(), jvmOptions.begin(), jvmOptions.end());
+    setup.output = [](const std::string& text) {
+        std::string t = text;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        if (!t.empty()) vq::log("jvm: %s", t.c_str());
     };
-    const jint rc = env->RegisterNatives(host.get(), natives, static_cast<jint>(sizeof natives / sizeof natives[0]));
-    vq::jni::clearException(env);
-    if (rc != JNI_OK) {
-        vq::log("desktop: cannot register the desktop host's natives");
-        return false;
-    }
-
     // As the phone's host: the game library loads through the host class, JNI_OnLoad runs, and
     // the game's natives bind to the host classes.
-    vq::jni::LocalRef<jstring> name(env, vq::jni::newString(env, "velquar"));
-    vq::jni::CallStatus status;
-    vq::jni::callStaticVoid(&status, kActivity, "loadLibrary", "(Ljava/lang/String;)V", name.get());
-    if (status == vq::jni::CallStatus::NotFound) {
-        vq::log("desktop: %s: no %s.loadLibrary", jar.c_str(), kActivity);
-        return false;
-    }
-    if (status == vq::jni::CallStatus::Threw) {
-        vq::log("desktop: the Java host could not load libvelquar.so (java.library.path=%s)", libs.c_str());
-        return false;
-    }
-    return true;
+    setup.loadLibrary = [](JNIEnv* env, std::string& whyNot) {
+        return registerNatives(env, whyNot) && driver::loadGameLibrary(env, whyNot);
+    };
+    std::string why;
+    if (driver::startJvmHost(setup, why)) return true;
+    vq::log("desktop: %s", why.c_str());
+    return false;
 }
 
 void JavaHost::setUi(HostUi* ui) { gUi = ui; }

@@ -44,9 +44,6 @@ public:
     // at the next frame boundary. Main thread.
     static bool takeAdsQuery();
 
-    // The folder libvelquar.so was loaded from ("" if unknown).
-    static std::string libraryFolder();
-
 private:
     bool startNow(const std::string& jar, const std::vector<std::string>& jvmOptions);
 

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "app/AppEntry.h"
+#include "driver/json_out.h"
+#include "driver/snapshot.h"
 #include "host_ui.h"
 #include "java_host.h"
 #include "options.h"
 #include "recorder.h"
 #include "script.h"
 #include "session.h"
-#include "state.h"
 #include "vq/audio.h"
 #include "vq/desktop.h"
 #include "vq/director.h"
@@ -144,8 +145,7 @@ int main(int argc, char** argv) {
                             if (session) session->videoEnded(watched);
                         },
                         [&platform](const std::string& text) { return platform.setClipboardText(text); },
-                        []() -> vq::Node* { return vq::Director::instance().runningScene(); }},
-                       1.0 / 60);
+                        []() -> vq::Node* { return vq::Director::instance().runningScene(); }});
     desktop::JavaHost::setUi(&ui);
     platform.setOverlay(ui.root());
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         if (recorder) recorder->finish(frame);
         if (!opt.statePath.empty()) {
             std::ofstream out(opt.statePath, std::ios::binary | std::ios::trunc);
-            out << desktop::stateSnapshot().dump() << '\n';
+            out << driver::toLine(driver::stateSnapshot()) << '\n';
             if (!out) {
                 vq::log("desktop: %s: cannot write the state", opt.statePath.c_str());
                 rc = 1;
@@ -186,16 +186,4 @@ int main(int argc, char** argv) {
     platform.setOverlay(nullptr);
     vq::installSoundPlayer(nullptr);  // closes the audio device before SDL goes
     return rc;
-}
-
-// Sanitizer builds (unused otherwise): LeakSanitizer's thread scan trips over the TLS of the JVM's
-// threads, so TLS is not scanned. What the JVM keeps until exit is not ours to judge, and without
-// the TLS scan what system libraries hold in thread-local storage looks lost: SDL's error text,
-// the dynamic loader's and PulseAudio's bookkeeping, glib's slices. libdbus leaks a buffer of its
-// own at any rate. Leaks of our own code are still reported.
-extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n"
-           "leak:_dl_map_object_deps\nleak:add_to_global_resize\n"
-           "leak:libglib-2.0.so\nleak:libSDL2-2.0.so\nleak:libpulse.so\nleak:libdbus-1.so\n";
 }

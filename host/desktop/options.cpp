@@ -41,7 +41,7 @@ const char* usageText() {
            "  --seed N         seed of the game's random numbers (default: a new one, logged)\n"
            "  --record FILE    write the session as a velquar-sim script that replays it\n"
            "  --res DIR        the resource folder (default: the one the build made)\n"
-           "  --window WxH     initial window size in pixels (default 480x800)\n"
+           "  --window WxH     initial window size in pixels (default: the game's design size)\n"
            "  --no-vsync       do not wait for the screen's refresh when presenting\n"
            "  --fast           run frames back to back (no pacing, no vsync)\n"
            "  --software       draw with SDL's software renderer\n"

@@ -1,51 +1,13 @@
 #include "script.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
+#include <utility>
 
+#include "driver/commands.h"
 #include "vq/log.h"
 
 namespace desktop {
 
 namespace {
-
-// std::from_chars reads "240.5" whatever the C locale says about decimal points.
-bool readFloat(std::istringstream& in, float& out) {
-    std::string word;
-    if (!(in >> word)) return false;
-    const char* begin = word.c_str();
-    if (*begin == '+') ++begin;
-    float v = 0;
-    const auto r = std::from_chars(begin, word.c_str() + word.size(), v);
-    if (r.ec != std::errc() || r.ptr != word.c_str() + word.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
-bool readCount(std::istringstream& in, std::uint64_t& out) {
-    std::string word;
-    if (!(in >> word) || word.empty() || word.size() > 9) return false;
-    for (char c : word)
-        if (c < '0' || c > '9') return false;
-    out = std::strtoull(word.c_str(), nullptr, 10);
-    return true;
-}
-
-bool atEnd(std::istringstream& in) {
-    std::string rest;
-    return !(in >> rest);
-}
-
-std::string restOfLine(std::istringstream& in) {
-    std::string rest;
-    std::getline(in, rest);
-    const std::size_t a = rest.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    const std::size_t b = rest.find_last_not_of(" \t\r");
-    return rest.substr(a, b - a + 1);
-}
 
 ScriptOp touchOp(int line, vq::TouchPhase phase, vq::Vec2 at) {
     ScriptOp op;
@@ -71,87 +33,104 @@ ScriptOp simpleOp(int line, ScriptOp::Kind kind) {
     return op;
 }
 
+vq::Vec2 point(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+
+// The window's operations for one parsed command; false with the reason for a command the window
+// has no use for.
+bool windowOps(const driver::Command& c, int line, std::vector<ScriptOp>& ops, std::string& why) {
+    using K = driver::Command::Kind;
+    switch (c.kind) {
+    case K::Step:
+        ops.push_back(stepOp(line, static_cast<std::uint64_t>(c.count)));
+        return true;
+    case K::Wait: {
+        ScriptOp op = simpleOp(line, ScriptOp::Kind::Wait);
+        op.seconds = c.seconds;
+        ops.push_back(op);
+        return true;
+    }
+    case K::Touch: {
+        if (c.phase == driver::Command::Phase::Cancel || c.touchId != 0) {
+            why = "the window has one pointer: touch cancel and touch IDs are velquar-sim's";
+            return false;
+        }
+        const vq::TouchPhase phase = c.phase == driver::Command::Phase::Down   ? vq::TouchPhase::Began
+                                     : c.phase == driver::Command::Phase::Move ? vq::TouchPhase::Moved
+                                                                              : vq::TouchPhase::Ended;
+        ops.push_back(touchOp(line, phase, point(c.x1, c.y1)));
+        return true;
+    }
+    case K::Tap:
+        ops.push_back(touchOp(line, vq::TouchPhase::Began, point(c.x1, c.y1)));
+        ops.push_back(stepOp(line, 1));
+        ops.push_back(touchOp(line, vq::TouchPhase::Ended, point(c.x1, c.y1)));
+        return true;
+    case K::Swipe: {
+        ScriptOp op = simpleOp(line, ScriptOp::Kind::Swipe);
+        op.at = point(c.x1, c.y1);
+        op.to = point(c.x2, c.y2);
+        op.moves = c.count;
+        ops.push_back(op);
+        return true;
+    }
+    case K::Click:
+    case K::Screenshot: {
+        ScriptOp op = simpleOp(line, c.kind == K::Click ? ScriptOp::Kind::Click : ScriptOp::Kind::Screenshot);
+        op.text = c.text;
+        ops.push_back(op);
+        return true;
+    }
+    case K::Key:
+        if (c.keyCode != static_cast<int>(vq::KeyCode::Back)) {
+            why = "only the back key (key back, key 6) reaches the window";
+            return false;
+        }
+        ops.push_back(simpleOp(line, ScriptOp::Kind::Key));
+        return true;
+    case K::Background:
+    case K::Foreground: {
+        ScriptOp op = simpleOp(line, ScriptOp::Kind::Focus);
+        op.focused = c.kind == K::Foreground;
+        ops.push_back(op);
+        return true;
+    }
+    case K::State:
+        ops.push_back(simpleOp(line, ScriptOp::Kind::State));
+        return true;
+    case K::Quit:
+        ops.push_back(simpleOp(line, ScriptOp::Kind::Quit));
+        return true;
+    case K::Tree:
+    case K::HostRewarded:
+    case K::HostAdsAvailable:
+    case K::HostAdsValidate:
+        why = "tree and host are not available in the window (the desktop's own host answers)";
+        return false;
+    case K::Seed:
+        why = "seed is not available in the window (its seed is --seed)";
+        return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<ScriptOp> parseScript(const std::string& text, std::vector<std::string>& errors) {
     std::vector<ScriptOp> ops;
-    std::istringstream lines(text);
-    std::string raw;
+    std::size_t start = 0;
     int number = 0;
-    while (std::getline(lines, raw)) {
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::istringstream in(raw);
-        std::string cmd;
-        if (!(in >> cmd) || cmd[0] == '#') continue;
-        auto bad = [&](const std::string& why) { errors.push_back("line " + std::to_string(number) + ": " + why); };
-
-        if (cmd == "step") {
-            std::uint64_t n = 0;
-            if (!readCount(in, n) || !atEnd(in)) { bad("step wants a frame count"); continue; }
-            ops.push_back(stepOp(number, n));
-        } else if (cmd == "wait") {
-            float s = 0;
-            if (!readFloat(in, s) || s < 0 || s > 1e6f || !atEnd(in)) { bad("wait wants seconds"); continue; }
-            ops.push_back(stepOp(number, static_cast<std::uint64_t>(std::ceil(double(s) * 60 - 1e-6))));
-        } else if (cmd == "touch") {
-            std::string phase;
-            float x = 0, y = 0;
-            in >> phase;
-            const vq::TouchPhase p = phase == "down" ? vq::TouchPhase::Began
-                                   : phase == "move" ? vq::TouchPhase::Moved
-                                                     : vq::TouchPhase::Ended;
-            if ((phase != "down" && phase != "move" && phase != "up") || !readFloat(in, x) || !readFloat(in, y) ||
-                !atEnd(in)) {
-                bad("touch wants down|move|up X Y");
-                continue;
-            }
-            ops.push_back(touchOp(number, p, {x, y}));
-        } else if (cmd == "tap") {
-            float x = 0, y = 0;
-            if (!readFloat(in, x) || !readFloat(in, y) || !atEnd(in)) { bad("tap wants X Y"); continue; }
-            ops.push_back(touchOp(number, vq::TouchPhase::Began, {x, y}));
-            ops.push_back(stepOp(number, 1));
-            ops.push_back(touchOp(number, vq::TouchPhase::Ended, {x, y}));
-        } else if (cmd == "swipe") {
-            float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            std::uint64_t n = 0;
-            if (!readFloat(in, x1) || !readFloat(in, y1) || !readFloat(in, x2) || !readFloat(in, y2) ||
-                !readCount(in, n) || n < 1 || n > 100000 || !atEnd(in)) {
-                bad("swipe wants X1 Y1 X2 Y2 N (N at least 1)");
-                continue;
-            }
-            ops.push_back(touchOp(number, vq::TouchPhase::Began, {x1, y1}));
-            for (std::uint64_t i = 1; i <= n; ++i) {
-                const float t = static_cast<float>(i) / static_cast<float>(n);
-                const vq::Vec2 p = i == n ? vq::Vec2{x2, y2} : vq::Vec2{x1 + (x2 - x1) * t, y1 + (y2 - y1) * t};
-                ops.push_back(stepOp(number, 1));
-                ops.push_back(touchOp(number, vq::TouchPhase::Moved, p));
-            }
-            ops.push_back(touchOp(number, vq::TouchPhase::Ended, {x2, y2}));
-        } else if (cmd == "key") {
-            std::string which;
-            in >> which;
-            if ((which != "back" && which != "6") || !atEnd(in)) { bad("only the back key (key back, key 6) reaches the window"); continue; }
-            ops.push_back(simpleOp(number, ScriptOp::Kind::Key));
-        } else if (cmd == "background" || cmd == "foreground") {
-            if (!atEnd(in)) { bad(cmd + " takes no arguments"); continue; }
-            ScriptOp op = simpleOp(number, ScriptOp::Kind::Focus);
-            op.focused = cmd == "foreground";
-            ops.push_back(op);
-        } else if (cmd == "screenshot" || cmd == "click") {
-            ScriptOp op = simpleOp(number, cmd == "click" ? ScriptOp::Kind::Click : ScriptOp::Kind::Screenshot);
-            op.text = restOfLine(in);
-            if (op.text.empty()) { bad(cmd + (cmd == "click" ? " wants a button name" : " wants a path")); continue; }
-            ops.push_back(op);
-        } else if (cmd == "state" || cmd == "quit") {
-            if (!atEnd(in)) { bad(cmd + " takes no arguments"); continue; }
-            ops.push_back(simpleOp(number, cmd == "state" ? ScriptOp::Kind::State : ScriptOp::Kind::Quit));
-        } else if (cmd == "tree" || cmd == "host") {
-            bad(cmd + " is not available in the window (the desktop's own host answers)");
-        } else {
-            bad("unknown command '" + cmd + "'");
-        }
+        driver::Command c;
+        std::string why;
+        const driver::ParseResult r = driver::parseCommand(line, c, why);
+        if (r == driver::ParseResult::Skip) continue;
+        if (r == driver::ParseResult::Command && windowOps(c, number, ops, why)) continue;
+        errors.push_back("line " + std::to_string(number) + ": " + why);
     }
     return ops;
 }
@@ -177,10 +156,10 @@ bool ScriptPlayer::run() {
         const ScriptOp op = ops_.front();
         if (needsSettledInput(op.kind) && pushed_) return true;
         ops_.pop_front();
-        execute(op);
+        const std::uint64_t frames = execute(op);
         if (quitSent_) return false;
-        if (op.kind == ScriptOp::Kind::Step && op.frames > 0) {
-            wait_ = op.frames;
+        if (frames > 0) {
+            wait_ = frames;
             return false;
         }
     }
@@ -189,10 +168,31 @@ bool ScriptPlayer::run() {
     return false;
 }
 
-void ScriptPlayer::execute(const ScriptOp& op) {
+std::uint64_t ScriptPlayer::execute(const ScriptOp& op) {
     switch (op.kind) {
     case ScriptOp::Kind::Step:
-        break;
+        return op.frames;
+    case ScriptOp::Kind::Wait:
+        return static_cast<std::uint64_t>(driver::framesForSeconds(op.seconds));
+    case ScriptOp::Kind::Swipe: {
+        // As the headless driver's swipe: down, then each move one frame after the one before,
+        // the last at the end point, then up there. Made one at a time: a long swipe takes no
+        // memory.
+        if (op.move == 0) {
+            target_.touch(vq::TouchPhase::Began, op.at);
+            pushed_ = true;
+        }
+        ScriptOp next = op;
+        ++next.move;
+        if (next.move > op.moves) {
+            target_.touch(vq::TouchPhase::Ended, op.to);
+            pushed_ = true;
+            break;
+        }
+        ops_.push_front(next);
+        ops_.push_front(touchOp(op.line, vq::TouchPhase::Moved, driver::swipePoint(op.at, op.to, next.move, op.moves)));
+        return 1;
+    }
     case ScriptOp::Kind::Touch:
         target_.touch(op.phase, op.at);
         pushed_ = true;
@@ -216,10 +216,9 @@ void ScriptPlayer::execute(const ScriptOp& op) {
         }
         // As the headless driver's click: a tap at the button's centre.
         ops_.push_front(touchOp(op.line, vq::TouchPhase::Ended, centre));
-        ops_.push_front(stepOp(op.line, 1));
         target_.touch(vq::TouchPhase::Began, centre);
         pushed_ = true;
-        break;
+        return 1;
     }
     case ScriptOp::Kind::State:
         target_.state();
@@ -229,6 +228,7 @@ void ScriptPlayer::execute(const ScriptOp& op) {
         quitSent_ = true;
         break;
     }
+    return 0;
 }
 
 }  // namespace desktop

@@ -1,12 +1,14 @@
-// The test hook behind --script FILE: velquar-sim's input commands, fed to the window as events on
-// SDL's queue (SdlPlatform::push...), so that they take the same path as a real mouse and keyboard
-// and land at exact frames.
+// The test hook behind --script FILE: velquar-sim's input commands, read by the same parser
+// (driver/commands.h) and fed to the window as events on SDL's queue (SdlPlatform::push...), so
+// that they take the same path as a real mouse and keyboard and land at exact frames.
 //
 // Understood: step N, wait S, touch down|move|up X Y, tap X Y, swipe X1 Y1 X2 Y2 N, click NAME,
 // key back (or key 6), background, foreground, screenshot PATH (of the window), state (one JSON
 // line on standard output), quit; blank lines and lines starting with '#' are skipped. Anything
-// else (tree, host ...: the desktop's own host answers) gives one log line and is skipped. The
-// first command runs at frame 2, as in the headless driver, and the program quits at the end.
+// else (a line the sim would refuse; tree, host, seed, touch cancel, touch IDs and other keys,
+// which the window has no use for: the desktop's own host answers) gives one log line and is
+// skipped. The first command runs at frame 2, as in the headless driver, and the program quits at
+// the end.
 #pragma once
 
 #include <cstdint>
@@ -34,18 +36,22 @@ public:
 };
 
 struct ScriptOp {
-    enum class Kind { Step, Touch, Key, Focus, Screenshot, Click, State, Quit };
+    enum class Kind { Step, Wait, Touch, Swipe, Key, Focus, Screenshot, Click, State, Quit };
     Kind kind = Kind::Step;
     int line = 0;
     std::uint64_t frames = 0;  // Step
+    double seconds = 0;        // Wait: turned into frames at the running game's rate
     vq::TouchPhase phase = vq::TouchPhase::Began;
-    vq::Vec2 at;               // Touch
+    vq::Vec2 at;               // Touch; Swipe: from
+    vq::Vec2 to;               // Swipe
+    long long moves = 0;       // Swipe: how many, and the next one (0: the touch down)
+    long long move = 0;
     bool focused = false;      // Focus
     std::string text;          // Screenshot path, Click name
 };
 
-// Parses a script into primitive operations (tap and swipe are expanded; click is resolved when
-// it runs). Each bad line adds one message "line N: ..." to `errors` and is skipped.
+// Parses a script into operations (tap is expanded; a swipe's moves and a click's button are made
+// when they run). Each bad line adds one message "line N: ..." to `errors` and is skipped.
 std::vector<ScriptOp> parseScript(const std::string& text, std::vector<std::string>& errors);
 
 class ScriptPlayer {
@@ -61,7 +67,8 @@ public:
     bool finished() const { return quitSent_; }
 
 private:
-    void execute(const ScriptOp& op);
+    // Returns the frames to wait before the next operation.
+    std::uint64_t execute(const ScriptOp& op);
     static bool needsSettledInput(ScriptOp::Kind kind);
 
     std::deque<ScriptOp> ops_;

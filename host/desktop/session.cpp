@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/json_out.h"
+#include "driver/snapshot.h"
 #include "services/playgames/GameServices.h"
-#include "state.h"
+#include "vq/button.h"
 #include "vq/director.h"
 #include "vq/log.h"
 #include "vq/texture.h"
@@ -91,11 +93,18 @@ void Session::screenshotKey() {
 }
 
 bool WindowScriptTarget::buttonCentre(const std::string& name, vq::Vec2& centre) {
-    return findButtonCentre(name, centre);
+    const vq::Button* button = driver::findVisibleButton(name);
+    if (!button) return false;
+    centre = driver::centreOf(button);
+    return true;
 }
 
 void WindowScriptTarget::state() {
-    std::printf("%s\n", nlohmann::json{{"ok", true}, {"state", stateSnapshot()}}.dump().c_str());
+    // The headless driver's answer to `state`, line for line.
+    driver::Json answer = driver::Json::object();
+    answer["ok"] = true;
+    answer["state"] = driver::stateSnapshot();
+    std::printf("%s\n", driver::toLine(answer).c_str());
     std::fflush(stdout);
 }
 

@@ -126,6 +126,71 @@ TEST_F(DrawTreeTest, KeptWorldTransformsFollowEveryChangeOfTheChain) {
     expectAt("drawn once under another parent world, then as before");
 }
 
+// The walk drawTree makes, for tools: the same order, worlds and opacities; with Hidden::Visit
+// the hidden subtrees too, in their place; and a walk between drawings never leaves a kept
+// transform behind that a later drawing would trust.
+TEST_F(DrawTreeTest, TheDrawingOrderWalkIsTheOneDrawTreeMakes) {
+    Node* root = Node::create();
+    Node* parent = Node::create();
+    parent->setPosition(100, 100);
+    parent->setOpacity(128);
+    root->addChild(parent);
+    Node* above = Node::create();
+    Node* below = Node::create();
+    Node* hidden = Node::create();
+    Node* inner = Node::create();
+    for (auto [node, name] : {std::pair{root, "root"}, {parent, "parent"}, {above, "above"}, {below, "below"},
+                              {hidden, "hidden"}, {inner, "inner"}})
+        node->setName(name);
+    parent->addChild(above, 2);
+    parent->addChild(below, -1);
+    parent->addChild(hidden, 1);
+    hidden->setVisible(false);
+    hidden->addChild(inner);
+    inner->setPosition(7, 0);
+
+    struct Seen {
+        std::string name;
+        Vec2 origin;
+        float opacity;
+    };
+    auto walk = [&](Hidden hidden) {
+        std::vector<Seen> seen;
+        visitInDrawingOrder(
+            root, [&](Node* n, const Affine& world, float opacity) { seen.push_back({n->name(), world.apply({0, 0}), opacity}); },
+            hidden);
+        return seen;
+    };
+    auto names = [](const std::vector<Seen>& seen) {
+        std::vector<std::string> out;
+        for (const Seen& s : seen) out.push_back(s.name);
+        return out;
+    };
+    const std::vector<Seen> drawn = walk(Hidden::Skip);
+    ASSERT_EQ(names(drawn), (std::vector<std::string>{"root", "below", "parent", "above"}));
+    EXPECT_FLOAT_EQ(drawn[3].opacity, 128.0f / 255.0f);
+    EXPECT_NEAR(drawn[3].origin.x, 100, 1e-4);
+    const std::vector<Seen> all = walk(Hidden::Visit);
+    ASSERT_EQ(names(all), (std::vector<std::string>{"root", "below", "parent", "hidden", "inner", "above"}));
+    EXPECT_NEAR(all[4].origin.x, 107, 1e-4);
+
+    // Walked with its hidden parent at one place, drawn at another once shown.
+    TempDir dir;
+    dir.writePicture("leaf.png", 10, 10);
+    Sprite* leaf = Sprite::create("leaf.png");
+    inner->addChild(leaf);
+    walk(Hidden::Visit);
+    parent->setPosition(200, 300);
+    walk(Hidden::Skip);
+    hidden->setVisible(true);
+    RecordingCanvas canvas;
+    drawTree(canvas, root);
+    ASSERT_EQ(canvas.quads.size(), 1u);
+    const Vec2 got = canvas.quads[0].world.apply({0, 0}), want = leaf->nodeToWorld().apply({0, 0});
+    EXPECT_NEAR(got.x, want.x, 1e-3);
+    EXPECT_NEAR(got.y, want.y, 1e-3);
+}
+
 TEST(PixelMappingTest, PlacesTheDesignAreaAsTheViewDoesOnEveryTarget) {
     struct Case {
         const char* what;

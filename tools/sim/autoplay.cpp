@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/commands.h"
+#include "driver/json_out.h"
+#include "driver/snapshot.h"
 #include "gameplay/GamePlayScene.h"
-#include "json_out.h"
 #include "services/LocalDataSaveManager.h"
 #include "sim.h"
-#include "snapshot.h"
 #include "vq/director.h"
 #include "vq/scene.h"
 #include "vq/sprite.h"
@@ -31,18 +32,35 @@
 namespace sim {
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+using driver::findVisibleButton;
+using driver::number;
+using driver::runningSceneClass;
+
+// The length of one frame, as the game set it.
+double frameSeconds() { return vq::Director::instance().animationInterval(); }
+
 constexpr double kCapSeconds = 300;
 constexpr int kTappingTarget = 20;
 constexpr int kWaveTarget = 30;
-// Steps the bot waits at most for a screen to show up before it gives up on the run.
-constexpr int kPatience = 60 * 30;
+// How long the bot waits at most for a screen to show up before it gives up on the run.
+constexpr double kPatienceSeconds = 30;
+int patience() { return static_cast<int>(driver::framesForSeconds(kPatienceSeconds)); }
+
+// The gameplay scene's screen while it is the running scene, else null.
+GamePlayScene* runningGameplay() {
+    vq::Scene* scene = vq::Director::instance().runningScene();
+    if (!scene) return nullptr;
+    for (vq::Node* child : scene->children())
+        if (auto* gameplay = dynamic_cast<GamePlayScene*>(child)) return gameplay;
+    return nullptr;
+}
 
 // --- Geometry of the two modes, as the game runs them ---
 // Tapping: the knife flies up by the visible height in 0.5 s.
 constexpr double kTapKnifeTime = 0.5;
-// Where the tapping bot touches: clear of every button.
-constexpr vq::Vec2 kTouchAt{240, 60};
+// Where the tapping bot touches: clear of every button, at the middle of the bottom edge.
+constexpr float kTouchHeight = 60;
+vq::Vec2 touchAt() { return {vq::Director::instance().visibleSize().width / 2, kTouchHeight}; }
 // Wave: the knife flies 1000 units in 0.5 s; fruits fly for 2 s on their Bezier path.
 constexpr double kWaveKnifeSpeed = 1000 / 0.5;
 constexpr double kWaveFlight = 2.0;
@@ -87,7 +105,7 @@ public:
 private:
     // Steps until `done` holds, at most `limit` frames; false if it never did.
     template <class Pred>
-    bool stepUntil(Pred done, int limit = kPatience) {
+    bool stepUntil(Pred done, int limit = patience()) {
         for (int i = 0; i < limit; ++i) {
             if (done()) return true;
             if (sim_.ended()) return false;
@@ -190,7 +208,7 @@ void Bot::tappingFrame(GamePlayScene* scene) {
 
     if (!holding_) {
         // A throw needs a touch that began while the knife rests.
-        sim_.touch(0, kTouchAt);
+        sim_.touch(0, touchAt());
         holding_ = true;
         releaseAt_ = -1;
         return;
@@ -207,9 +225,9 @@ void Bot::tappingFrame(GamePlayScene* scene) {
                                           fs.height * std::fabs(fruit->scaleY())) / 2;
         const double reachX = fruitHalf + knifeBox.size.width / 2;
         const double knifeX = knifeBox.midX();
-        const double rise = vq::Director::instance().visibleSize().height / (kTapKnifeTime / kFrame);
+        const double rise = vq::Director::instance().visibleSize().height / (kTapKnifeTime / frameSeconds());
         const double fy = fruit->position().y;
-        const int flightFrames = int(std::lround(kTapKnifeTime / kFrame));
+        const int flightFrames = int(std::lround(kTapKnifeTime / frameSeconds()));
         auto hits = [&](int r) {
             for (int k = 1; k <= flightFrames; ++k) {
                 if (knifeBox.maxY() + rise * k < fy - fruitHalf) continue;
@@ -234,7 +252,7 @@ void Bot::tappingFrame(GamePlayScene* scene) {
         releaseAt_ = now + std::max<long long>(0, std::lround(aim));
     }
     if (now >= releaseAt_) {
-        sim_.touch(2, kTouchAt);
+        sim_.touch(2, touchAt());
         holding_ = false;
         releaseAt_ = -1;
     }
@@ -265,7 +283,7 @@ double progressAt(double x, double width) {
 void Bot::waveFrame(GamePlayScene* scene) {
     FruitWaveMode& mode = scene->getFruitWave();
     const double width = vq::Director::instance().visibleSize().width;
-    const int flightFrames = int(std::lround(kWaveFlight / kFrame));
+    const int flightFrames = int(std::lround(kWaveFlight / frameSeconds()));
 
     // Every flying fruit, by its tag: which side it came from shows in its first step, and how far
     // along its path it is follows from its x (the path's x only grows from its start side).
@@ -312,7 +330,7 @@ void Bot::waveFrame(GamePlayScene* scene) {
         for (int k = 1; k < left; ++k) {
             const vq::Vec2 at = bezier(p0, p0, p2, end, t0 + double(k) / flightFrames);
             const vq::Vec2 from{std::clamp(at.x, 40.0f, float(width - 40)), float(border - 60)};
-            const double reach = kWaveKnifeSpeed * kFrame * k;
+            const double reach = kWaveKnifeSpeed * frameSeconds() * k;
             if ((at - from).length() <= reach) {
                 found = true;
                 aim = at;
@@ -335,7 +353,7 @@ void Bot::waveFrame(GamePlayScene* scene) {
 bool Bot::leaveToMenu(GamePlayScene* scene) {
     // The countdown ends with rematch and quit shown; quit, then continue on a new highscore.
     if (!clickWhenShown("btnQuit")) return false;
-    for (int i = 0; i < kPatience && !idleMenu(); ++i) {
+    for (int i = 0; i < patience() && !idleMenu(); ++i) {
         GamePlayScene* gameplay = runningGameplay();
         if (gameplay && gameplay->getHighscorePopup() && findVisibleButton("btnContinue")) {
             sim_.click("btnContinue");
@@ -376,7 +394,7 @@ Result Bot::playOne() {
     lastFruit_ = nullptr;
     flights_.clear();
     const long long start = (long long)vq::Director::instance().totalFrames();
-    const long long cap = start + (long long)std::lround(kCapSeconds / kFrame);
+    const long long cap = start + (long long)std::lround(kCapSeconds / frameSeconds());
     LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
     while (!sim_.ended()) {
         scene = runningGameplay();
@@ -391,10 +409,10 @@ Result Bot::playOne() {
         sim_.stepFrames(1);
     }
     // A touch still held (waiting for its moment) is lifted before any button is pressed.
-    if (holding_) sim_.touch(2, kTouchAt);
+    if (holding_) sim_.touch(2, touchAt());
     holding_ = false;
     r.score = data->getCurrentGameScore();
-    r.seconds = double((long long)vq::Director::instance().totalFrames() - start) * kFrame;
+    r.seconds = double((long long)vq::Director::instance().totalFrames() - start) * frameSeconds();
     if (!(r.capped ? quitThroughPause() : leaveToMenu(scene))) return fail("");
 
     return r;

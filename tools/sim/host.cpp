@@ -1,8 +1,8 @@
 #include "host.h"
 
-#include <dlfcn.h>
 #include <jni.h>
 
+#include "driver/jvm_host.h"
 #include "services/HostBridge.h"
 #include "vq/jni.h"
 #include "vq/log.h"
@@ -17,44 +17,18 @@ void Java_com_velquar_game_AppodealCallbacks_nativeValidateAdAvailable(JNIEnv*, 
 
 namespace sim {
 
-std::string libraryDirectory() {
-    // Looked up by name: the address of a function taken in the program may be a stub of its own.
-    void* symbol = dlsym(RTLD_DEFAULT, "Java_com_velquar_game_AppActivity_nativeOnRewaredAdFinished");
-    Dl_info info{};
-    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return "";
-    std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 bool Host::startJvm(const std::string& jar, std::string& whyNot) {
-    // startJavaVM says why it failed through the engine's log; catch that line for the reason.
+    // What fails says more through the engine's log; the first line it logs joins the reason.
     std::string logged;
     vq::setLogHook([&logged](const std::string& line) {
         if (logged.empty()) logged = line;
     });
-    const std::string libDir = libraryDirectory();
-    // The JVM's own output (warnings, its crash reports) is not ours to print on stdout.
-    const bool started = vq::jni::startJavaVM(jar, {"-Djava.library.path=" + libDir, "-Xss2m"},
-                                              [](const std::string&) {});
+    std::string why;
+    // The JVM's own output (warnings, its crash reports) is not ours to print on stdout: dropped.
+    const bool started = driver::startJvmHost({jar, {"-Xss2m"}, nullptr, nullptr}, why);
     vq::setLogHook({});
     if (!started) {
-        whyNot = logged.empty() ? "the JVM did not start" : logged;
-        return false;
-    }
-    // Java loads the library itself: JNI_OnLoad runs and the native methods bind to the host
-    // classes, in the very copy of libvelquar.so this program runs.
-    JNIEnv* env = vq::jni::getEnv();
-    vq::jni::LocalRef<jstring> name(env, env ? vq::jni::newString(env, "velquar") : nullptr);
-    vq::jni::CallStatus status;
-    vq::jni::callStaticVoid(&status, VQ_HOST_CLASS_ACTIVITY, "loadLibrary", "(Ljava/lang/String;)V",
-                            name.get());
-    if (status == vq::jni::CallStatus::NotFound) {
-        whyNot = "the host jar has no AppActivity.loadLibrary (" + jar + ")";
-        return false;
-    }
-    if (status == vq::jni::CallStatus::Threw) {
-        whyNot = "System.loadLibrary(\"velquar\") failed in " + libDir;
+        whyNot = logged.empty() ? why : why + ": " + logged;
         return false;
     }
     jvm_ = true;
@@ -89,13 +63,3 @@ bool Host::adsValidate(bool available, std::string& error) {
 }
 
 }  // namespace sim
-
-// Sanitizer builds: LeakSanitizer cannot judge the JVM (it keeps its allocations in mappings of
-// its own, and the TLS of its threads trips the scan). Without the TLS scan, what system
-// libraries keep in thread-local caches (glib's slices, loaded with the SDL libraries) looks
-// lost too. Leaks of our own code are still reported. Unused in other builds.
-extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\n"
-           "leak:libnet.so\nleak:_dl_map_object_deps\nleak:libglib-2.0.so\n";
-}

@@ -26,7 +26,4 @@ private:
     bool jvm_ = false;
 };
 
-// The folder libvelquar.so was loaded from ("" if unknown).
-std::string libraryDirectory();
-
 }  // namespace sim

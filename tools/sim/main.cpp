@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         }
         // A session log starts with its seed; --seed, when given, wins.
         std::uint32_t seed = 0;
-        if (sim::scriptSeed(in, seed) && !seedGiven) options.seed = seed;
+        if (driver::scriptSeed(in, seed) && !seedGiven) options.seed = seed;
     }
 
     int code = 0;

@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "app/AppEntry.h"
+#include "driver/snapshot.h"
 #include "services/CrashHandlerSetup.h"
 #include "services/HostBridge.h"
 #include "services/playgames/GameServices.h"
-#include "snapshot.h"
 #include "vq/audio.h"
 #include "vq/button.h"
 #include "vq/director.h"
@@ -31,6 +31,9 @@
 
 namespace sim {
 namespace {
+
+using driver::number;
+using driver::rootClassOf;
 
 // The stage hook is a plain function; it reaches the one Sim through this.
 Sim* gSim = nullptr;
@@ -227,13 +230,13 @@ void Sim::emit(Json event) {
     }
     if (!eventsPrinted_) return;
     event["frame"] = vq::Director::instance().totalFrames();
-    std::string text = toLine(event);
+    std::string text = driver::toLine(event);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void Sim::print(const Json& line) {
-    std::string text = toLine(line);
+    std::string text = driver::toLine(line);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -280,22 +283,19 @@ void Sim::swipe(vq::Vec2 from, vq::Vec2 to, long long moves) {
     touch(0, from);
     for (long long i = 1; i <= moves && !ended_; ++i) {
         stepFrames(1);
-        const float t = float(double(i) / double(moves));
-        touch(1, i == moves ? to : from + (to - from) * t);
+        touch(1, driver::swipePoint(from, to, i, moves));
     }
     touch(2, to);
 }
 
 bool Sim::click(const std::string& name) {
-    vq::Button* button = findVisibleButton(name);
+    vq::Button* button = driver::findVisibleButton(name);
     if (!button) return false;
-    double x = 0, y = 0;
-    centreOf(button, x, y);
-    tap({float(x), float(y)});
+    tap(driver::centreOf(button));
     return true;
 }
 
-Json Sim::execute(const Command& c) {
+Json Sim::execute(const driver::Command& c) {
     vq::Director& director = vq::Director::instance();
     Json answer = Json::object();
     answer["ok"] = true;
@@ -308,14 +308,14 @@ Json Sim::execute(const Command& c) {
         answer["ok"] = false;
         answer["error"] = error;
     };
-    using K = Command::Kind;
+    using K = driver::Command::Kind;
     switch (c.kind) {
         case K::Step:
             stepFrames(c.count);
             withTime();
             break;
         case K::Wait:
-            stepFrames(framesForSeconds(c.seconds));
+            stepFrames(driver::framesForSeconds(c.seconds));
             withTime();
             break;
         case K::Touch:
@@ -364,17 +364,17 @@ Json Sim::execute(const Command& c) {
             break;
         }
         case K::State:
-            answer["state"] = stateSnapshot();
+            answer["state"] = driver::stateSnapshot();
             break;
         case K::Tree:
-            if (vq::Scene* scene = director.runningScene()) answer["tree"] = treeOf(scene);
+            if (vq::Scene* scene = director.runningScene()) answer["tree"] = driver::treeOf(scene);
             else answer["tree"] = nullptr;
             break;
         case K::Screenshot:
             if (!renderer_) renderer_ = vq::createOffscreenRenderer();
             if (!renderer_) {
                 failure("no offscreen renderer");
-            } else if (!renderer_->saveScreenshot(vq::Director::instance().frameContent(), c.text)) {
+            } else if (!renderer_->saveScreenshot(director.frameContent(), c.text)) {
                 failure("cannot write " + c.text);
             } else {
                 answer["path"] = c.text;
@@ -388,19 +388,19 @@ Json Sim::execute(const Command& c) {
 }
 
 bool Sim::runLine(const std::string& line) {
-    Command c;
+    driver::Command c;
     std::string error;
-    switch (parseCommand(line, c, error)) {
-        case ParseResult::Skip:
+    switch (driver::parseCommand(line, c, error)) {
+        case driver::ParseResult::Skip:
             return true;
-        case ParseResult::Error: {
+        case driver::ParseResult::Error: {
             Json answer = Json::object();
             answer["ok"] = false;
             answer["error"] = error;
             print(answer);
             return true;
         }
-        case ParseResult::Command:
+        case driver::ParseResult::Command:
             break;
     }
     ++commandsRun_;

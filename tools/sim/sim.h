@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "commands.h"
+#include "driver/commands.h"
+#include "driver/json_out.h"
 #include "host.h"
-#include "json_out.h"
 #include "vq/math.h"
 
 namespace vq {
@@ -26,6 +26,8 @@ class Renderer;
 }  // namespace vq
 
 namespace sim {
+
+using driver::Json;
 
 struct Options {
     std::uint32_t seed = 1;
@@ -76,7 +78,7 @@ public:
     void print(const Json& line);
 
 private:
-    Json execute(const Command& c);
+    Json execute(const driver::Command& c);
     // Waits for the plug-in and prints what other threads queued meanwhile.
     void settle();
     void checkEnd();

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "vq/math.h"
+#include "vq/node.h"
 
 namespace vq {
 
-class Node;
 class Texture;
 
 // An opacity (0..1) as a colour's alpha, rounded to the nearest with halves up, as std::lround
@@ -66,6 +66,64 @@ public:
 // cascades (each node draws with its own times its ancestors'); colour does not.
 void drawTree(Canvas& canvas, Node* root, const Affine& parentWorld = Affine::identity(),
               float parentOpacity = 1.0f);
+
+// Which nodes a walk in drawing order reaches: those drawn (an invisible node hides its
+// subtree), or every node on the tree, hidden ones included, in the same order.
+enum class Hidden { Skip, Visit };
+
+// The walk drawTree makes, for anything that must see the tree as it is drawn (tools, tests):
+// calls fn(Node* node, const Affine& world, float opacity) for `root` and the nodes below it in
+// drawing order, with each node's world transform and inherited opacity. The world transforms
+// are the ones the renderer keeps on the nodes, brought up to date on the way. fn must not change
+// the tree.
+template <class Fn>
+void visitInDrawingOrder(Node* root, Fn&& fn, Hidden hidden = Hidden::Skip,
+                         const Affine& parentWorld = Affine::identity(), float parentOpacity = 1.0f);
+
+namespace detail {
+
+// The walk itself: a friend of Node, for the transforms it keeps between drawings.
+struct TreeDrawer {
+    static bool same(const Affine& x, const Affine& y) {
+        return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+    }
+
+    // `parentMoved`: the parent's world is not the one this node's was made from.
+    template <Hidden hidden, class Fn>
+    static void walk(Node* node, Fn& fn, const Affine& parentWorld, float parentOpacity, bool parentMoved) {
+        if (hidden == Hidden::Skip && !node->visible_) {
+            // Not visited below: whatever is kept there must be made again when it shows.
+            if (parentMoved) node->worldDirty_ = true;
+            return;
+        }
+        bool moved = false;
+        if (parentMoved || node->worldDirty_) {
+            const Affine world = parentWorld * node->nodeToParent();
+            moved = !same(world, node->world_);
+            node->world_ = world;
+            node->worldDirty_ = false;
+        }
+        const Affine& world = node->world_;
+        const float opacity = parentOpacity * (static_cast<float>(node->opacity_) / 255.0f);
+        // The visitor cannot change the tree, so iterating the live child list is safe and
+        // allocates nothing.
+        const std::vector<Node*>& children = node->children_;
+        std::size_t i = 0;
+        for (; i < children.size() && children[i]->z_ < 0; ++i) walk<hidden>(children[i], fn, world, opacity, moved);
+        fn(node, world, opacity);
+        for (; i < children.size(); ++i) walk<hidden>(children[i], fn, world, opacity, moved);
+    }
+};
+
+}  // namespace detail
+
+template <class Fn>
+void visitInDrawingOrder(Node* root, Fn&& fn, Hidden hidden, const Affine& parentWorld, float parentOpacity) {
+    // The root's parent world is the caller's, unknown to the kept transforms: always compared.
+    if (!root) return;
+    if (hidden == Hidden::Skip) detail::TreeDrawer::walk<Hidden::Skip>(root, fn, parentWorld, parentOpacity, true);
+    else detail::TreeDrawer::walk<Hidden::Visit>(root, fn, parentWorld, parentOpacity, true);
+}
 
 // A renderer that draws with SDL's software renderer into a surface of the design size it is
 // handed: works with no display at all. Used by velquar-sim's screenshot command and by tests.

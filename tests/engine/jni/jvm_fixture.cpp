@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "driver/jvm_host.h"
 #include "vq/jni.h"
 
 namespace jnitest {
@@ -21,22 +22,27 @@ public:
     void SetUp() override {
         // A user with a language set: the JVM takes its locale from the environment.
         ::setenv("LC_ALL", "C.UTF-8", 0);
-        std::vector<std::string> options{"-Xcheck:jni", "-Djava.library.path=" VQ_TEST_LIB_DIR,
-                                         "-Xss2m"};
-        options.insert(options.end(), setup_.extra.begin(), setup_.extra.end());
-        bool started = vq::jni::startJavaVM(setup_.classpath, options, [](const std::string& text) {
+        // The programs' own start-up: the library folder of the copy this program links, the host's
+        // loadLibrary unless the suite loads the library its own way.
+        driver::JvmHostSetup host;
+        host.classPath = setup_.classpath;
+        host.options = {"-Xcheck:jni", "-Xss2m"};
+        host.options.insert(host.options.end(), setup_.extra.begin(), setup_.extra.end());
+        host.output = [](const std::string& text) {
             std::lock_guard<std::mutex> lock(gOutputMutex);
             gOutput += text;
-        });
-        ASSERT_TRUE(started) << "no JVM";
+        };
+        if (setup_.loadLibrary) {
+            host.loadLibrary = [this](JNIEnv* env, std::string& whyNot) {
+                if (setup_.loadLibrary(env)) return true;
+                whyNot = "the suite's own step did not load the game library";
+                return false;
+            };
+        }
+        std::string why;
+        ASSERT_TRUE(driver::startJvmHost(host, why)) << why;
         gEnv = vq::jni::getEnv();
         ASSERT_NE(gEnv, nullptr);
-        if (setup_.loadLibrary) {
-            ASSERT_TRUE(setup_.loadLibrary(gEnv)) << "the game library did not load";
-        } else {
-            callStaticText("com/velquar/game/AppActivity", "loadLibrary", "velquar");
-            ASSERT_FALSE(::testing::Test::HasFailure()) << "System.loadLibrary failed";
-        }
         jclass calls = hostClass("com/velquar/game/HostCalls");
         ASSERT_NE(calls, nullptr) << "no HostCalls class";
         gHostCalls = static_cast<jclass>(gEnv->NewGlobalRef(calls));
@@ -174,16 +180,3 @@ void JniTest::TearDown() {
 }
 
 }  // namespace jnitest
-
-// Sanitizer builds: LeakSanitizer's thread scan crashes on the TLS of the JVM's threads, so TLS is
-// not scanned; and the JVM keeps what it allocates in places LSan does not scan (its own
-// mappings), so its allocations are not ours to judge. Our code's leaks are still reported.
-// Unused in other builds.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n"
-           // The dynamic loader's own bookkeeping for the libraries the JVM opens.
-           "leak:_dl_map_object_deps\n"
-           // Without TLS scanning, per-thread data of system libraries looks lost.
-           "leak:libglib-2.0.so\n";
-}

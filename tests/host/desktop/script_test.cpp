@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vq/director.h"
+
 namespace {
 
 using desktop::ScriptOp;
@@ -109,6 +111,54 @@ TEST(Script, BadLinesAreNamedAndSkipped) {
     const int lines[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14};
     for (std::size_t i = 0; i < errors.size(); ++i)
         EXPECT_EQ(errors[i].rfind("line " + std::to_string(lines[i]) + ": ", 0), 0u) << errors[i];
+}
+
+// The window reads velquar-sim's parser, with its limits, and refuses only what it has no use
+// for: each line alone, accepted or named as bad.
+TEST(Script, TheWindowReadsTheSimsLanguageWithTheSimsLimits) {
+    struct Case {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"wait 1500000", true},               // the sim's limit: 1666666 seconds
+        {"wait 1666667", false},
+        {"swipe 0 0 1 1 200000", true},       // the sim's limit: 1e8 moves
+        {"swipe 0 0 1 1 100000001", false},
+        {"step 100000000", true},
+        {"step 100000001", false},            // not 9 digits: 1e8 frames
+        {"tap 1000000 0", true},
+        {"tap 1000001 0", false},             // no coordinate beyond a million design units
+        {"click btnPlay Tap", false},         // a button name is one word
+        {"screenshot /tmp/a b.png", true},    // a path may hold spaces
+        {"touch cancel 1 2", false},          // the window has one pointer
+        {"touch down 1 2 3", false},
+        {"seed 5", false},                    // the window's seed is --seed
+        {"key 35", false},
+        {"key 6", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> errors;
+        const std::vector<ScriptOp> ops = desktop::parseScript(std::string(c.line) + "\n", errors);
+        EXPECT_EQ(errors.size(), c.ok ? 0u : 1u) << c.line << (errors.empty() ? "" : ": " + errors[0]);
+        EXPECT_EQ(ops.empty(), !c.ok) << c.line;
+    }
+}
+
+TEST(Script, ALongSwipeIsMadeOneMoveAtATime) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(desktop::parseScript("swipe 0 0 100 0 100000000\n", errors).size(), 1u);
+    const std::vector<std::string> log = play("swipe 0 0 100 0 100000000\n", 6);
+    EXPECT_EQ(log, (std::vector<std::string>{"2: down 0 0", "3: move 0.000001 0", "4: move 0.000002 0",
+                                             "5: move 0.000003 0"}));
+}
+
+TEST(Script, AWaitTakesTheFramesOfTheRateTheGameSet) {
+    vq::Director& director = vq::Director::instance();
+    const double before = director.animationInterval();
+    director.setAnimationInterval(1.0 / 30);
+    const std::vector<std::string> log = play("wait 1\ntouch down 1 1\n");
+    director.setAnimationInterval(before);
+    EXPECT_EQ(log, (std::vector<std::string>{"32: down 1 1", "32: quit"}));
 }
 
 }  // namespace

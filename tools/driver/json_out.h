@@ -1,12 +1,12 @@
-// JSON output of the sim: one object per line, keys in the order they were added, numbers printed
-// the same way on every run.
+// JSON output of velquar-sim and of the desktop's script mode: one object per line, keys in the
+// order they were added, numbers printed the same way on every run.
 #pragma once
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace sim {
+namespace driver {
 
 using Json = nlohmann::ordered_json;
 
@@ -17,4 +17,4 @@ Json number(double value);
 // The object as one line of compact JSON, without the newline.
 std::string toLine(const Json& object);
 
-}  // namespace sim
+}  // namespace driver

@@ -1,12 +1,22 @@
-// The command language of the sim: one command a line (docs/sim.md). The parser checks a line
-// completely before anything runs, so a bad line changes nothing in the game.
+// The command language of velquar-sim and of the desktop's --script: one command a line
+// (docs/sim.md). The parser checks a line completely before anything runs, so a bad line changes
+// nothing in the game.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace sim {
+#include "vq/math.h"
+
+namespace driver {
+
+// Limits that keep a typo from running for hours or overflowing a frame counter: frames of one
+// step, moves of one swipe, and the frames one wait may take.
+constexpr long long kMaxFrames = 100000000;
+// The game's frame rate as far as a script is checked before a game runs (the limit of `wait`).
+// Running a command asks the running game instead (framesPerSecond()).
+constexpr double kScriptFramesPerSecond = 60;
 
 struct Command {
     enum class Kind {
@@ -35,7 +45,12 @@ ParseResult parseCommand(const std::string& line, Command& out, std::string& err
 // The seed a script asks for in its first command (`seed N`), if it does.
 bool scriptSeed(std::FILE* script, std::uint32_t& seed);
 
-// The frames that `seconds` take at 60 frames a second: ceil(seconds * 60 - 1e-6).
-long long framesForSeconds(double seconds);
+// The running game's frame rate: 1 / Director::animationInterval().
+double framesPerSecond();
+// The frames that `seconds` take at that rate: ceil(seconds * rate - 1e-6).
+long long framesForSeconds(double seconds, double rate = framesPerSecond());
 
-}  // namespace sim
+// Where move `i` (1..moves) of a swipe from `from` to `to` touches: evenly spaced, the last at `to`.
+vq::Vec2 swipePoint(vq::Vec2 from, vq::Vec2 to, long long i, long long moves);
+
+}  // namespace driver

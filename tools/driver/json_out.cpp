@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace sim {
+namespace driver {
 
 Json number(double value) {
     if (!std::isfinite(value)) return nullptr;
@@ -19,4 +19,4 @@ std::string toLine(const Json& object) {
     return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace sim
+}  // namespace driver

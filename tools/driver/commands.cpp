@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <locale.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -9,18 +10,25 @@
 #include <sstream>
 #include <vector>
 
-namespace sim {
+#include "vq/director.h"
+
+namespace driver {
 namespace {
 
-// Limits that keep a typo from running for hours or overflowing a frame counter.
-constexpr long long kMaxFrames = 100000000;
 constexpr double kMaxCoordinate = 1e6;
+
+// Numbers are read in the C locale whatever the process's is: the JVM, for one, takes the
+// user's, and "240.5" must not stop at the point where a locale writes a comma.
+locale_t cLocale() {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
 
 bool toDouble(const std::string& word, double& out) {
     if (word.empty()) return false;
     char* end = nullptr;
     errno = 0;
-    out = std::strtod(word.c_str(), &end);
+    out = ::strtod_l(word.c_str(), &end, cLocale());
     return errno == 0 && end && *end == '\0' && std::isfinite(out);
 }
 
@@ -80,7 +88,7 @@ bool parseWords(const std::string& line, const std::vector<std::string>& w, Comm
     if (name == "wait") {
         if (!arity(1, "wait S")) return false;
         c.kind = Command::Kind::Wait;
-        if (!toDouble(w[1], c.seconds) || c.seconds < 0 || c.seconds * 60 > double(kMaxFrames))
+        if (!toDouble(w[1], c.seconds) || c.seconds < 0 || c.seconds * kScriptFramesPerSecond > double(kMaxFrames))
             return fail(error, "wait: S must be a number of seconds from 0 to 1666666");
         return true;
     }
@@ -191,8 +199,19 @@ bool scriptSeed(std::FILE* script, std::uint32_t& seed) {
     return found;
 }
 
-long long framesForSeconds(double seconds) {
-    return static_cast<long long>(std::ceil(seconds * 60.0 - 1e-6));
+double framesPerSecond() {
+    const double interval = vq::Director::instance().animationInterval();
+    return interval > 0 ? 1.0 / interval : kScriptFramesPerSecond;
+}
+
+long long framesForSeconds(double seconds, double rate) {
+    return static_cast<long long>(std::ceil(seconds * rate - 1e-6));
+}
+
+vq::Vec2 swipePoint(vq::Vec2 from, vq::Vec2 to, long long i, long long moves) {
+    if (i >= moves) return to;
+    const float t = static_cast<float>(static_cast<double>(i) / static_cast<double>(moves));
+    return from + (to - from) * t;
 }
 
 ParseResult parseCommand(const std::string& line, Command& out, std::string& error) {
@@ -211,4 +230,4 @@ ParseResult parseCommand(const std::string& line, Command& out, std::string& err
     return ParseResult::Command;
 }
 
-}  // namespace sim
+}  // namespace driver

@@ -1,31 +1,21 @@
-#include "snapshot.h"
+#include "driver/snapshot.h"
 
 #include <vector>
 
 #include "core/Config.h"
-#include "gameplay/GamePlayScene.h"
 #include "services/HostBridge.h"
 #include "services/LocalDataSaveManager.h"
 #include "vq/button.h"
 #include "vq/director.h"
 #include "vq/label.h"
 #include "vq/node.h"
+#include "vq/render.h"
 #include "vq/scene.h"
 #include "vq/sprite.h"
 #include "vq/store.h"
 
-namespace sim {
+namespace driver {
 namespace {
-
-// Visits `node`'s subtree in drawing order: children with z < 0, the node, the other children.
-template <class Fn>
-void visitInDrawingOrder(const vq::Node* node, Fn&& fn) {
-    const auto& children = node->children();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->zOrder() < 0; ++i) visitInDrawingOrder(children[i], fn);
-    fn(node);
-    for (; i < children.size(); ++i) visitInDrawingOrder(children[i], fn);
-}
 
 Json pair(double a, double b) { return Json::array({number(a), number(b)}); }
 
@@ -40,23 +30,19 @@ std::string rootClassOf(const vq::Scene* scene) {
 
 std::string runningSceneClass() { return rootClassOf(vq::Director::instance().runningScene()); }
 
-GamePlayScene* runningGameplay() {
-    vq::Scene* scene = vq::Director::instance().runningScene();
-    if (!scene) return nullptr;
-    for (vq::Node* child : scene->children())
-        if (auto* gameplay = dynamic_cast<GamePlayScene*>(child)) return gameplay;
-    return nullptr;
-}
-
 Json stateSnapshot() {
     vq::Director& director = vq::Director::instance();
     LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
 
     Json screens = Json::array();
     if (vq::Scene* scene = director.runningScene()) {
-        visitInDrawingOrder(scene, [&](const vq::Node* n) {
-            if (!n->customClassName().empty()) screens.push_back(n->customClassName());
-        });
+        // On stage, shown or not.
+        vq::visitInDrawingOrder(
+            scene,
+            [&](const vq::Node* n, const vq::Affine&, float) {
+                if (!n->customClassName().empty()) screens.push_back(n->customClassName());
+            },
+            vq::Hidden::Visit);
     }
     // The store's keys are unique and sorted: the object is built in one pass. Inserting them one
     // by one would search the ordered object for each key, quadratic in the number of keys.
@@ -81,7 +67,8 @@ Json stateSnapshot() {
     s["prevHighscore"] = data->getPrevHighscore();
     s["localSoundOn"] = data->isLocalSoundOn();
     s["stored"] = std::move(stored);
-    s["adsAvailable"] = isAdsAvailable;
+    // The host's notice may arrive on any thread; the bridge writes it atomically.
+    s["adsAvailable"] = __atomic_load_n(&isAdsAvailable, __ATOMIC_RELAXED);
     s["frame"] = director.totalFrames();
     s["time"] = number(director.time());
     return s;
@@ -114,23 +101,20 @@ Json treeOf(const vq::Node* node) {
 }
 
 vq::Button* findVisibleButton(const std::string& name) {
-    vq::Scene* scene = vq::Director::instance().runningScene();
-    if (!scene) return nullptr;
     vq::Button* found = nullptr;
-    visitInDrawingOrder(scene, [&](const vq::Node* n) {
-        if (n->name() != name) return;
-        auto* button = dynamic_cast<const vq::Button*>(n);
-        if (button && button->isRunning() && button->isVisibleOnStage())
-            found = const_cast<vq::Button*>(button);
-    });
+    // The walk reaches only what is visible with all its ancestors; the last found is on top.
+    vq::visitInDrawingOrder(vq::Director::instance().runningScene(),
+                            [&](vq::Node* n, const vq::Affine&, float) {
+                                if (n->name() != name) return;
+                                auto* button = dynamic_cast<vq::Button*>(n);
+                                if (button && button->isRunning()) found = button;
+                            });
     return found;
 }
 
-void centreOf(const vq::Node* node, double& x, double& y) {
+vq::Vec2 centreOf(const vq::Node* node) {
     const vq::Size size = node->contentSize();
-    const vq::Vec2 c = node->convertToWorldSpace({size.width / 2, size.height / 2});
-    x = c.x;
-    y = c.y;
+    return node->convertToWorldSpace({size.width / 2, size.height / 2});
 }
 
-}  // namespace sim
+}  // namespace driver
