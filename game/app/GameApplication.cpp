@@ -16,12 +16,21 @@
 
 namespace {
 
-constexpr float kDesignWidth = 480;
-constexpr float kDesignHeight = 800;
+constexpr const char* kApplicationName = "velquar";
+constexpr const char* kWindowTitle = "Velquar";
+constexpr vq::Size kDesignSize{480, 800};     // portrait, shown whole (show-all)
 constexpr float kFrameInterval = 1.0f / 60;  // 0.016666668 as a float
 
 // The owner of the one application object; destroyed only at process exit.
 std::unique_ptr<GameApplication> application;
+
+// The game's name on disk: its data folder (<data home>/velquar/) and that folder's lock. Handed
+// over while the library loads, because the hosts take the data folder before they ask for the
+// application.
+[[maybe_unused]] const bool named = [] {
+    vq::FileUtils::instance().setApplicationName(kApplicationName);
+    return true;
+}();
 
 }  // namespace
 
@@ -48,17 +57,14 @@ bool GameApplication::didFinishLaunching() {
     if (!director.view()) {
         vq::Platform* platform = vq::Platform::current();
         if (platform) {
-            director.setView(platform->createView("Velquar",
-                                                  vq::Rect{0, 0, kDesignWidth, kDesignHeight},
-                                                  1.0f));
+            director.setView(platform->createView(kWindowTitle, vq::Rect{vq::Vec2{}, kDesignSize}, 1.0f));
         }
         if (!director.view()) {
             vq::log("app: no view and no platform to make one; cannot start");
             return false;
         }
     }
-    director.view()->setDesignResolution(vq::Size{kDesignWidth, kDesignHeight},
-                                         vq::ResolutionPolicy::ShowAll);
+    director.view()->setDesignResolution(kDesignSize, vq::ResolutionPolicy::ShowAll);
     director.setDisplayStats(false);
     director.setAnimationInterval(kFrameInterval);
 

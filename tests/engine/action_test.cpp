@@ -1,8 +1,14 @@
 // Actions at frame precision: when they end, their end values, the rotate-to rule, the shapes of
-// jumps and curves, composition and easing, and the manager's ownership.
+// jumps and curves, composition and easing, the manager's ownership, and the engine's own
+// actions stepping exactly as the virtual functions do.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core_fixtures.h"
@@ -297,6 +303,57 @@ TEST_F(ActionTest, FinishedAndStoppedActionsAreReleased) {
     EXPECT_TRUE(stoppedGone);
 }
 
+// A call-back that stops its own action, starts it again and stops it again leaves no reference
+// behind: the action goes once its step returns.
+TEST_F(ActionTest, ActionStoppedTwiceInsideItsOwnStepIsReleased) {
+    Node* n = Node::create();
+    stage()->addChild(n);
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = token;
+    Action* self = nullptr;
+    int calls = 0;
+    self = n->runAction(Sequence::create({DelayTime::create(0.02f), CallFunc::create([n, &self, &calls, token] {
+                                              ++calls;
+                                              n->stopAction(self);
+                                              n->runAction(self);
+                                              n->stopAction(self);
+                                          })}));
+    token.reset();
+    frames(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    EXPECT_TRUE(watch.expired());
+}
+
+// A tool that starts afresh from inside a call-back (Director::reset, then a new scene) empties
+// the manager while it steps: the rest of that step runs neither the old actions nor the new
+// ones, which first step in the next frame, as any action started in a call-back does.
+TEST_F(ActionTest, ResetFromInsideACallBackLeavesTheRestOfThatStepAlone) {
+    int old = 0;
+    std::vector<int> fresh;  // the frame each new action ran in
+    int frame = 0;
+    Node* first = Node::create();
+    stage()->addChild(first);
+    first->runAction(CallFunc::create([&] {
+        Director::instance().reset();
+        Scene* scene = Scene::create();
+        Director::instance().runWithScene(scene);
+        for (int i = 0; i < 3; ++i) {
+            Node* n = Node::create();
+            scene->addChild(n);
+            n->runAction(CallFunc::create([&fresh, &frame] { fresh.push_back(frame); }));
+        }
+    }));
+    for (int i = 0; i < 100; ++i) {
+        Node* n = Node::create();
+        stage()->addChild(n);
+        n->runAction(RepeatForever::create(CallFunc::create([&old] { ++old; })));
+    }
+    for (frame = 1; frame <= 3; ++frame) Director::instance().drawFrame(kFrame);
+    EXPECT_EQ(old, 0);
+    EXPECT_EQ(fresh, (std::vector<int>{2, 2, 2}));
+}
+
 TEST_F(ActionTest, StopActionStopsOnlyTheNodesOwnAction) {
     Node* mover = Node::create();
     Node* other = Node::create();
@@ -367,6 +424,133 @@ TEST_F(ActionTest, ManyNodesStartAndStopActionsInAnyOrder) {
         else
             EXPECT_NEAR(nodes[i]->position().x, 6.0f, 1e-3f);  // stopped after 6 of 60 frames
     }
+}
+
+
+// The engine steps its own classes directly and takes a shortcut through repeats and sequences
+// (src/action/action_steps.h). A twin of every tree, made of the same classes through
+// makeAutoreleased instead of create(), carries no mark and is stepped through the virtual
+// functions only, as a class of the game's would be: both must give the same numbers to the bit.
+struct Maker {
+    bool plain;
+    template <class T, class... Args>
+    T* make(Args... args) const {
+        return plain ? makeAutoreleased<T>(args...) : T::create(args...);
+    }
+    Sequence* sequence(std::initializer_list<FiniteTimeAction*> actions) const { return make<Sequence>(actions); }
+    Spawn* spawn(std::initializer_list<FiniteTimeAction*> actions) const { return make<Spawn>(actions); }
+};
+
+std::uint32_t bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Everything an action may change on a node, as bits.
+std::vector<std::uint32_t> looks(const Node* n) {
+    return {bits(n->position().x), bits(n->position().y), bits(n->rotation()), bits(n->scaleX()),
+            bits(n->scaleY()), n->opacity()};
+}
+
+// One node per tree; call-backs write "<tree>@<frame>" into calls.
+struct Twin {
+    std::vector<Node*> nodes;
+    std::vector<std::string> calls;
+    Sequence* bounce = nullptr;  // tree 0's sequence, for changes from outside
+    RotateBy* turn = nullptr;    // tree 1's turn
+    Action* turning = nullptr;   // tree 1
+};
+
+void buildTrees(Scene* stage, const Maker& m, Twin& twin, const int& frame) {
+    auto call = [&](int tree) { return m.make<CallFunc>(std::function<void()>([&twin, &frame, tree] {
+        twin.calls.push_back(std::to_string(tree) + "@" + std::to_string(frame));
+    })); };
+    twin.bounce = m.sequence({m.make<MoveTo>(1.0f, Vec2{300, 500}), m.make<MoveTo>(1.0f, Vec2{20, 40})});
+    twin.turn = m.make<RotateBy>(2.0f, 360.0f);
+    MoveTo* shared = m.make<MoveTo>(0.25f, Vec2{-50, 75});
+    const std::vector<Action*> trees = {
+        m.make<RepeatForever>(twin.bounce),
+        m.make<RepeatForever>(twin.turn),
+        m.make<Repeat>(m.sequence({m.make<MoveTo>(0.3f, Vec2{10, 700}), m.make<RotateBy>(0.25f, -90.0f),
+                                   m.make<DelayTime>(0.1f), call(2), m.make<ScaleTo>(0.2f, 2.0f, 0.5f)}),
+                       4u),
+        m.sequence({m.make<EaseBounceInOut>(m.sequence({m.make<MoveTo>(0.4f, Vec2{400, 10}),
+                                                        m.make<FadeTo>(0.3f, std::uint8_t{40})})),
+                    m.make<JumpTo>(0.5f, Vec2{100, 100}, 30.0f, 3),
+                    m.make<Repeat>(m.sequence({m.make<RotateTo>(0.3f, 200.0f),
+                                               m.make<BezierTo>(0.6f, BezierConfig{{0, 300}, {300, 0}, {150, 150}}),
+                                               call(3)}),
+                                   9u)}),
+        m.spawn({m.make<Repeat>(m.sequence({m.make<MoveTo>(0.2f, Vec2{5, 5}), m.make<MoveTo>(0.2f, Vec2{90, 9})}), 6u),
+                 m.make<Repeat>(m.make<RotateBy>(0.15f, 33.0f), 7u)}),
+        m.make<RepeatForever>(m.sequence(
+            {m.make<Repeat>(m.sequence({m.make<MoveTo>(0.1f, Vec2{1, 2}), m.make<MoveTo>(0.1f, Vec2{3, 4})}), 3u),
+             m.make<EaseElastic>(m.make<ScaleTo>(0.4f, 1.5f, 1.5f), EaseElastic::Mode::Out, 0.3f),
+             m.make<DelayTime>(0.0f), call(5)})),
+        m.make<RepeatForever>(m.sequence({shared, m.make<MoveTo>(0.25f, Vec2{60, 6}), shared})),
+    };
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        Node* n = Node::create();
+        n->setPosition({float(i) * 10, 20});
+        stage->addChild(n);
+        twin.nodes.push_back(n);
+        Action* running = n->runAction(trees[i]);
+        if (i == 1) twin.turning = running;
+    }
+}
+
+// Frame steps of every kind: the usual one, a long one that ends legs mid-step and runs several
+// at once, a zero step, an odd one; and a stretch of 0.01 s steps, whose float is below 0.01, so
+// that legs end through the tolerance.
+float stepAt(int frame) {
+    static const float kSteps[] = {kFrame, kFrame, kFrame, 1.0f / 30, kFrame, 0.0f, kFrame, 0.37f, kFrame, 0.013f};
+    return frame / 300 % 2 == 1 ? 0.01f : kSteps[frame % 10];
+}
+
+class ActionTwins : public CoreTest {
+protected:
+    int frame = 0;
+    Twin marked, plain;
+
+    void SetUp() override {
+        CoreTest::SetUp();
+        buildTrees(stage(), Maker{false}, marked, frame);
+        buildTrees(stage(), Maker{true}, plain, frame);
+    }
+    // Runs to `last`, checking every node after every frame.
+    void runTo(int last) {
+        for (; frame < last; ++frame) {
+            Director::instance().drawFrame(stepAt(frame));
+            for (std::size_t i = 0; i < marked.nodes.size(); ++i)
+                ASSERT_EQ(looks(marked.nodes[i]), looks(plain.nodes[i])) << "tree " << i << ", frame " << frame;
+        }
+    }
+};
+
+TEST_F(ActionTwins, TheEnginesOwnActionsStepLikeTheVirtualOnesToTheBit) {
+    runTo(900);
+    EXPECT_EQ(marked.calls, plain.calls);
+    EXPECT_GT(marked.calls.size(), 20u);
+    for (std::size_t i = 0; i < marked.nodes.size(); ++i)
+        EXPECT_EQ(marked.nodes[i]->numberOfRunningActions(), plain.nodes[i]->numberOfRunningActions()) << i;
+}
+
+// Changes made from outside between frames (restarting or jumping a sequence inside a running
+// repeat, stopping a running action's inner action, restarting the repeat) leave no stale
+// shortcut behind.
+TEST_F(ActionTwins, ChangesFromOutsideTakeEffectLikeOnTheVirtualOnes) {
+    for (Twin* t : {&marked, &plain}) t->nodes[0]->setPosition({7, 7});
+    runTo(37);
+    for (Twin* t : {&marked, &plain}) t->bounce->startWithTarget(t->nodes[0]);
+    runTo(83);
+    for (Twin* t : {&marked, &plain}) t->bounce->update(0.75f);
+    runTo(120);
+    for (Twin* t : {&marked, &plain}) t->turn->stop();
+    runTo(150);
+    for (Twin* t : {&marked, &plain}) t->turning->startWithTarget(t->nodes[1]);
+    runTo(400);
+    EXPECT_EQ(marked.calls, plain.calls);
 }
 
 }  // namespace

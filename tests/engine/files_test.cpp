@@ -33,9 +33,11 @@ protected:
         savedXdg = xdg ? xdg : "";
         savedHome = home ? home : "";
         ::setenv("XDG_DATA_HOME", (root + "xdg").c_str(), 1);
+        savedName = files.applicationName();
     }
     void TearDown() override {
         files.reset();
+        files.setApplicationName(savedName);
         if (hadXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
         if (hadHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
     }
@@ -43,7 +45,7 @@ protected:
     testsupport::TempDir tmp{"vq-files"};
     std::string root;
     bool hadXdg = false, hadHome = false;
-    std::string savedXdg, savedHome;
+    std::string savedXdg, savedHome, savedName;
 };
 
 TEST_F(FilesTest, SearchPathsAreDefaultsThenAddedPathsUnderEachRoot) {
@@ -156,14 +158,17 @@ TEST_F(FilesTest, ANonFileOrOversizedFileIsRefusedSayingWhatItIs) {
     EXPECT_EQ(text, "0123456789");
 }
 
-TEST_F(FilesTest, WritablePathFollowsOverrideThenXdgThenHome) {
-    EXPECT_EQ(files.writablePath(), root + "xdg/velquar/");
-    EXPECT_TRUE(isDir(root + "xdg/velquar"));
+TEST_F(FilesTest, WritablePathFollowsOverrideThenXdgThenHomeUnderTheApplicationsName) {
+    EXPECT_EQ(files.writablePath(), root + "xdg/" + vq::FileUtils::kDefaultApplicationName + "/");
+
+    files.setApplicationName("fruitcutter");
+    EXPECT_EQ(files.writablePath(), root + "xdg/fruitcutter/");
+    EXPECT_TRUE(isDir(root + "xdg/fruitcutter"));
 
     ::setenv("XDG_DATA_HOME", "relative/not/allowed", 1);  // the XDG rules ignore relative values
     ::setenv("HOME", (root + "home").c_str(), 1);
-    EXPECT_EQ(files.writablePath(), root + "home/.local/share/velquar/");
-    EXPECT_TRUE(isDir(root + "home/.local/share/velquar"));
+    EXPECT_EQ(files.writablePath(), root + "home/.local/share/fruitcutter/");
+    EXPECT_TRUE(isDir(root + "home/.local/share/fruitcutter"));
 
     files.setWritablePath(root + "data");
     EXPECT_EQ(files.writablePath(), root + "data/");
@@ -190,14 +195,28 @@ TEST_F(FilesTest, AnUncreatableDataFolderIsLoggedOnce) {
     EXPECT_EQ(lines[0].rfind("files: " + root + "plain/data/: cannot create the data folder", 0), 0u) << lines[0];
 }
 
-TEST_F(FilesTest, ResetForgetsRootPathsAndOverride) {
+TEST_F(FilesTest, AnApplicationNameThatIsNoFolderNameIsLoggedAndChangesNothing) {
+    files.setApplicationName("fruitcutter");
+    vq::test::LogCapture logs;
+    for (const char* name : {"", ".", "..", "a/b", "/tmp", "../elsewhere"}) {
+        SCOPED_TRACE(name);
+        files.setApplicationName(name);
+        EXPECT_EQ(files.applicationName(), "fruitcutter");
+        EXPECT_EQ(files.writablePath(), root + "xdg/fruitcutter/");
+    }
+    ASSERT_EQ(logs.lines.size(), 6u);
+    EXPECT_EQ(logs.lines[3], "files: 'a/b' is no folder name; the data folder stays 'fruitcutter'");
+}
+
+TEST_F(FilesTest, ResetForgetsRootPathsAndOverrideButNotTheApplicationsName) {
+    files.setApplicationName("fruitcutter");
     files.setDefaultResourceRoot(root);
     files.addSearchPath("res");
     files.setWritablePath(root + "data");
     files.reset();
     EXPECT_EQ(files.defaultResourceRoot(), "");
     EXPECT_EQ(files.searchPaths(), (std::vector<std::string>{""}));
-    EXPECT_EQ(files.writablePath(), root + "xdg/velquar/");
+    EXPECT_EQ(files.writablePath(), root + "xdg/fruitcutter/");
 }
 
 }  // namespace

@@ -92,11 +92,15 @@ TEST_F(NodeTest, ChildAddedInsideOnEnterEntersOnce) {
 TEST_F(NodeTest, UnparentedNodesGoAtTheEndOfTheFrameAddedOnesStay) {
     bool looseGone = false, keptGone = false;
     Probe::make(&looseGone);
-    stage()->addChild(Probe::make(&keptGone));
+    Probe* kept = Probe::make(&keptGone);
+    stage()->addChild(kept);
     EXPECT_FALSE(looseGone);
     frames(1);
     EXPECT_TRUE(looseGone);
     EXPECT_FALSE(keptGone);
+    // Gone before the flag goes out of scope (not in TearDown, which would write to a dead frame).
+    stage()->removeChild(kept);
+    EXPECT_TRUE(keptGone);
 }
 
 TEST_F(NodeTest, RemovedWithCleanupIsReleasedAndLosesEverythingOfItsSubtree) {
@@ -342,6 +346,51 @@ TEST_F(NodeTest, AnglesPastOneTurnTurnExactlyAsTheirRemainder) {
         const Affine a = turned->nodeToParent(), b = reduced->nodeToParent();
         ASSERT_TRUE(a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty)
             << "angle " << angle;
+    }
+}
+
+
+// A node keeps its own transform and the sine and cosine of its angle between changes; whatever
+// the changes, what it hands out is what a fresh node with the same values makes. Right angles,
+// also past one turn, come out exact.
+TEST_F(NodeTest, KeptTransformIsAlwaysTheOneMadeFromScratch) {
+    struct Change {
+        float rotation, x, scale;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Change> changes = {
+        {30, 0, 1},    {30, 5, 1},  {30, 5, 2},      {45, 5, 2},   {30, 5, 2},     {-0.0f, 1, 1}, {0, 2, 1},
+        {90, 2, 1},    {90, 3, 1},  {90.00001f, 3, 1}, {nan, 3, 1}, {nan, 4, 1},   {90, 4, 1},    {-1, 4, 1},
+        {1, 4, 1},     {359, 4, 1}, {361, 4, 1},     {450, 4, 3},  {-630, 4, 3},   {-3600.5f, 4, 3}, {180, 4, 3},
+        {-90, 0, 1},   {270, 0, 1}, {0.5f, 0, 1},    {-270, 0, 1}, {1e9f, 0, 1},  {1e9f, 1, 1},
+    };
+    auto same = [](const Affine& a, const Affine& b) {
+        auto eq = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+        return eq(a.a, b.a) && eq(a.b, b.b) && eq(a.c, b.c) && eq(a.d, b.d) && eq(a.tx, b.tx) && eq(a.ty, b.ty);
+    };
+    auto setUp = [](Node* n, const Change& c) {
+        n->setContentSize({10, 20});
+        n->setAnchorPoint({0.5f, 0.5f});
+        n->setRotation(c.rotation);
+        n->setPosition({c.x, 7});
+        n->setScale(c.scale);
+    };
+    Node* kept = Node::create();
+    for (const Change& c : changes) {
+        setUp(kept, c);
+        Node* fresh = Node::create();
+        setUp(fresh, c);
+        ASSERT_TRUE(same(kept->nodeToParent(), fresh->nodeToParent())) << "rotation " << c.rotation << ", x " << c.x;
+        const float r = std::fmod(c.rotation, 360.0f);
+        if (r == 90 || r == -270) {
+            EXPECT_TRUE(kept->nodeToParent().a == 0 && kept->nodeToParent().c == c.scale);
+        }
+        if (r == 180 || r == -180) {
+            EXPECT_TRUE(kept->nodeToParent().a == -c.scale && kept->nodeToParent().b == 0);
+        }
+        if (r == -90 || r == 270) {
+            EXPECT_TRUE(kept->nodeToParent().d == 0 && kept->nodeToParent().b == c.scale);
+        }
     }
 }
 

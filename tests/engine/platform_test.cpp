@@ -17,6 +17,8 @@ class TestApp : public Application {
 public:
     std::vector<std::string> calls;
     bool launchResult = true;
+    Size design{480, 800};
+    double interval = 1.0 / 60;
     void initSurfaceAttributes() override {
         calls.push_back("surface");
         SurfaceAttributes a;
@@ -27,9 +29,9 @@ public:
     bool didFinishLaunching() override {
         calls.push_back("launch");
         Director& d = Director::instance();
-        if (!d.view()) d.setView(Platform::current()->createView("Velquar", Rect(0, 0, 480, 800), 1.0f));
-        d.view()->setDesignResolution({480, 800}, ResolutionPolicy::ShowAll);
-        d.setAnimationInterval(1.0 / 60);
+        if (!d.view()) d.setView(Platform::current()->createView("Velquar", Rect(Vec2(), design), 1.0f));
+        d.view()->setDesignResolution(design, ResolutionPolicy::ShowAll);
+        d.setAnimationInterval(interval);
         d.runWithScene(Scene::create());
         return launchResult;
     }
@@ -64,6 +66,39 @@ TEST_F(PlatformTest, LaunchAsksForSurfaceThenLaunchesAndTheAppMakesItsView) {
     TestApp failing;
     failing.launchResult = false;
     EXPECT_FALSE(platform.launch(failing));
+}
+
+// Nothing in the engine holds on to its default 480 x 800 or 60 frames a second once the
+// application has said otherwise.
+TEST_F(PlatformTest, AnAppWithItsOwnDesignSizeAndFrameRateGetsThemEverywhere) {
+    HeadlessPlatform platform({1080, 1920});
+    TestApp app;
+    app.design = {320, 568};
+    app.interval = 1.0 / 30;
+    ASSERT_TRUE(platform.launch(app));
+    Director& d = Director::instance();
+    EXPECT_EQ(d.visibleSize(), Size(320, 568));
+    EXPECT_EQ(d.runningScene()->contentSize(), Size(320, 568));
+    const View& view = *d.view();
+    EXPECT_FLOAT_EQ(view.scale(), 1080.0f / 320);  // show-all: the smaller ratio
+    const Rect vp = view.viewport();
+    EXPECT_FLOAT_EQ(vp.size.height, 568 * 1080.0f / 320);
+    // The design area's top-left pixel is the design's top-left corner, its bottom-right the other.
+    const Vec2 topLeft = view.pixelsToDesign(vp.origin);
+    const Vec2 bottomRight = view.pixelsToDesign({vp.maxX(), vp.maxY()});
+    EXPECT_NEAR(topLeft.x, 0, 1e-3f);
+    EXPECT_NEAR(topLeft.y, 568, 1e-3f);
+    EXPECT_NEAR(bottomRight.x, 320, 1e-3f);
+    EXPECT_NEAR(bottomRight.y, 0, 1e-3f);
+
+    // A move of one second takes 30 frames of the app's own rate.
+    Node* n = Node::create();
+    d.runningScene()->addChild(n);
+    n->runAction(MoveTo::create(1.0f, {320, 568}));
+    platform.stepFrames(29);
+    EXPECT_NE(n->position(), Vec2(320, 568));
+    platform.stepFrames(1);
+    EXPECT_EQ(n->position(), Vec2(320, 568));
 }
 
 TEST_F(PlatformTest, LaunchLeavesAViewTheHostAlreadyGaveAlone) {

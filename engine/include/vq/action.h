@@ -21,7 +21,11 @@ namespace vq {
 class Node;
 namespace detail {
 class ActionManager;
-}
+struct ActionSteps;
+// Which of the engine's own classes an action is, exactly (set by their create()), so that the
+// frame step can call their step() without a virtual call; Other takes the virtual path.
+enum class ActionShape : std::uint8_t { Other, Interval, Move, RotateBy, Sequence, Repeat, RepeatForever };
+}  // namespace detail
 
 class Action : public Ref {
 public:
@@ -36,6 +40,7 @@ public:
 
 private:
     friend class detail::ActionManager;
+    friend struct detail::ActionSteps;
     // The action manager's bookkeeping while the action runs: its entry there (first, so that it
     // takes the room the reference count leaves), and the next action started on the same node.
     static constexpr std::uint32_t kNotRunning = 0xffffffffu;
@@ -49,6 +54,9 @@ private:
 
 protected:
     int tag_ = -1;
+
+private:
+    detail::ActionShape shape_ = detail::ActionShape::Other;
 };
 
 // An action with a duration, driven through update(t) with t going 0 -> 1.
@@ -64,11 +72,17 @@ public:
     float overshoot() const { return overshoot_; }
 
 protected:
+    friend struct detail::ActionSteps;
     bool initDuration(float d) { duration_ = d; return true; }
+    bool finished_ = false;  // reached its end value in a step (first: it fits beside the base's)
     float duration_ = 0;
-    double elapsed_ = 0;
     float overshoot_ = 0;
-    bool finished_ = false;  // reached its end value in a step
+    double elapsed_ = 0;
+
+private:
+    // The running action whose steps may come straight here while the compounds between keep
+    // this as their current action (the action manager's shortcut; see ActionSteps).
+    const Action* steadyFor_ = nullptr;
 };
 
 class MoveTo : public FiniteTimeAction {
@@ -220,6 +234,7 @@ public:
     bool isDone() const override;
     void update(float t) override;
 private:
+    friend struct detail::ActionSteps;
     std::vector<RefPtr<FiniteTimeAction>> actions_;
     std::size_t current_ = 0;
 };
@@ -249,6 +264,7 @@ public:
     bool isDone() const override;
     void update(float t) override;
 private:
+    friend struct detail::ActionSteps;
     RefPtr<FiniteTimeAction> inner_;
     unsigned times_ = 1, done_ = 0;
 };
@@ -262,6 +278,7 @@ public:
     void step(float dt) override;
     bool isDone() const override { return false; }
 private:
+    friend struct detail::ActionSteps;
     RefPtr<FiniteTimeAction> inner_;
 };
 

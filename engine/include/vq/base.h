@@ -19,9 +19,16 @@ public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
-    void retain();
+    // Inline: the frame step retains and releases around every action and call-back.
+    void retain() {
+        if (refs_ <= 0) overRelease("retain");
+        ++refs_;
+    }
     // Deletes the object when the count reaches zero.
-    void release();
+    void release() {
+        if (refs_ <= 0) overRelease("release");
+        if (--refs_ == 0) delete this;
+    }
     // Hands one reference to the current autorelease pool; returns this.
     Ref* autorelease();
     int referenceCount() const { return refs_; }
@@ -31,6 +38,8 @@ protected:
     virtual ~Ref();
 
 private:
+    // Stops the program: a count at zero or below is a use after the last release.
+    [[noreturn]] void overRelease(const char* what) const;
     int refs_ = 1;
 };
 

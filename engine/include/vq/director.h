@@ -27,6 +27,9 @@ class Renderer;
 class Scene;
 class View;
 
+// Seconds per frame until the application sets its own (setAnimationInterval): 60 a second.
+inline constexpr double kDefaultAnimationInterval = 1.0 / 60;
+
 class Director {
 public:
     static Director& instance();
@@ -34,7 +37,8 @@ public:
     // --- View ---
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> view);
-    // The design size seen by the game (480 x 800 once the app set it).
+    // The design size seen by the game: the view's design resolution (kDefaultDesignSize while
+    // there is no view).
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
     void setDisplayStats(bool on) { displayStats_ = on; }
@@ -112,7 +116,7 @@ private:
     Renderer* renderer_ = nullptr;
     TransitionHook transitionHook_;
     SceneHook sceneHook_;
-    double interval_ = 1.0 / 60;
+    double interval_ = kDefaultAnimationInterval;
     double time_ = 0;
     std::uint64_t frames_ = 0;
     bool animating_ = true;

@@ -44,21 +44,33 @@ public:
     // then says which, for the caller's log line under its own module tag. Never blocks on a
     // pipe or device put where a file should be.
     static constexpr std::size_t kMaxReadBytes = 64u << 20;
-    bool readText(const std::string& filename, std::string& out, std::string* problem = nullptr,
-                  std::size_t maxBytes = kMaxReadBytes) const;
-    bool readBytes(const std::string& filename, std::vector<std::uint8_t>& out,
-                   std::string* problem = nullptr, std::size_t maxBytes = kMaxReadBytes) const;
+    [[nodiscard]] bool readText(const std::string& filename, std::string& out,
+                                std::string* problem = nullptr,
+                                std::size_t maxBytes = kMaxReadBytes) const;
+    [[nodiscard]] bool readBytes(const std::string& filename, std::vector<std::uint8_t>& out,
+                                 std::string* problem = nullptr,
+                                 std::size_t maxBytes = kMaxReadBytes) const;
+
+    // The application's name on disk: the name of its data folder (below) and of that folder's
+    // lock (lockDataFolder). The application hands it over as its library loads, before any
+    // host asks for the data folder; kDefaultApplicationName until then. One folder name: empty,
+    // ".", ".." or a name with a '/' is logged and changes nothing.
+    static constexpr const char* kDefaultApplicationName = "vq";
+    void setApplicationName(const std::string& name);
+    const std::string& applicationName() const { return appName_; }
 
     // The folder for stored data, ending in '/', created on first call:
-    // the one set with setWritablePath(), else $XDG_DATA_HOME/velquar/, else
-    // ~/.local/share/velquar/. A folder that cannot be created is logged once.
+    // the one set with setWritablePath(), else $XDG_DATA_HOME/<name>/, else
+    // ~/.local/share/<name>/, else (no home at all) <name>-data/ in the current folder, <name>
+    // being applicationName(). A folder that cannot be created is logged once.
     std::string writablePath();
     void setWritablePath(const std::string& dir);
 
     // mkdir -p; true if the folder exists afterwards.
     static bool createDirectories(const std::string& dir);
 
-    // Back to the start-up state: no root, no added paths, default writable folder. For tests.
+    // Back to the start-up state: no root, no added paths, default writable folder. The
+    // application's name stays: it was handed over once, when the library loaded. For tests.
     void reset();
 
 private:
@@ -66,6 +78,7 @@ private:
     template <class Container>
     bool read(const std::string& filename, Container& out, std::string* problem, std::size_t maxBytes) const;
 
+    std::string appName_ = kDefaultApplicationName;
     std::string root_;                 // "" or ending in '/'
     std::vector<std::string> added_;   // as given, ending in '/'
     std::string writableOverride_;     // "" or ending in '/'

@@ -56,13 +56,18 @@ bool setClassLoaderFrom(JNIEnv* env, jclass cls);
 using OutputHook = std::function<void(const std::string& text)>;
 
 // Starts a JVM inside this process with -Djava.class.path=<classpath> and `options` (e.g.
-// "-Xcheck:jni", "-Djava.library.path=..."). libjvm.so is looked for under $JAVA_HOME, then
-// /usr/lib/jvm/default-java, then /usr/lib/jvm/java-17-openjdk-<cpu> (amd64, arm64). Returns false with one log
-// line if there is none or the JVM does not start; true at once if a VM is already set. The
-// system class loader becomes the kept loader. A process can start only one JVM in its life; it
-// runs until the process ends. The calling thread stays attached.
+// "-Xcheck:jni", "-Djava.library.path=..."). libjvm.so is the first of jvmLibraryCandidates()
+// that loads. Returns false with one log line if there is none or the JVM does not start; true at
+// once if a VM is already set. The system class loader becomes the kept loader. A process can
+// start only one JVM in its life; it runs until the process ends. The calling thread stays
+// attached.
 bool startJavaVM(const std::string& classpath, const std::vector<std::string>& options,
                  OutputHook output = nullptr);
+// Where startJavaVM looks for libjvm.so, in order: $JAVA_HOME/lib/server/libjvm.so when
+// JAVA_HOME is set (the run-time choice), then the JDK the build found for the CPU it built for
+// (VQ_JVM_LIBRARY in the build; none in a build that found no JDK, such as the phone's, where the
+// JVM loads the library instead).
+std::vector<std::string> jvmLibraryCandidates();
 
 // Runs `start` (startJavaVM and whatever else the host needs before it can be called) on a
 // thread of its own and returns that thread (join it). Until `start` returns, getEnv() on any

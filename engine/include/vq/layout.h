@@ -92,7 +92,7 @@ public:
     // root, or null after logging the problem.
     Node* load(const std::string& file);
     // Parses only; false after logging the problem.
-    bool parse(const std::string& file, const std::string& text, NodeDesc& root);
+    [[nodiscard]] bool parse(const std::string& file, const std::string& text, NodeDesc& root);
     // Builds from an already parsed description.
     Node* build(const NodeDesc& root, const std::string& file);
     // The file whose tree build() is making ("" outside it), for readers' and screens' messages.

@@ -174,25 +174,30 @@ private:
     // Runs exitTree on each child, then onExit on this node.
     void exitTree();
 
-    // The fields a frame reads and writes come first, so that a node's frame touches few lines.
+    // The fields a frame reads and writes come first, so that a node's frame touches few lines:
+    // the first line has what actions write and the frame step reads, the second what the
+    // drawing walk reads, the third what making the own transform again reads.
     Vec2 position_;
     float rotation_ = 0;
     float scaleX_ = 1, scaleY_ = 1;
-    Vec2 anchor_;
-    Size contentSize_;
+    bool running_ = false;
     bool visible_ = true;
     std::uint8_t opacity_ = 255;
     Color3B color_;
+    mutable bool localDirty_ = true;
+    bool worldDirty_ = true;
     int z_ = 0;
-    bool running_ = false;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     // Transforms kept between frames: the own one until it changes, the world one as the last
     // drawing found it (worldDirty_: to be made again from the parent's at the next drawing).
-    mutable Affine local_;
-    mutable bool localDirty_ = true;
-    bool worldDirty_ = true;
     Affine world_;
+    mutable Affine local_;
+    Vec2 anchor_;
+    Size contentSize_;
+    // The sine and cosine of the angle the own transform was last made with: a node that moves
+    // but does not turn makes them once.
+    mutable float sinCosAngle_ = 0, sin_ = 0, cos_ = 1;
     // Bookkeeping of the engine's services, so that clean-up of a node that has nothing
     // registered costs nothing.
     unsigned actionCount_ = 0;    // entries in the action manager

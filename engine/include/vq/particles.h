@@ -56,7 +56,7 @@ public:
     void draw(Canvas& canvas, const Affine& world, float opacity) override;
 
     // Parses the plist text; false with `error` set when it is not a usable description.
-    static bool parse(const std::string& text, ParticleDesc& out, std::string& error);
+    [[nodiscard]] static bool parse(const std::string& text, ParticleDesc& out, std::string& error);
 
 private:
     struct Particle {

@@ -8,13 +8,14 @@
 #include "vq/application.h"
 #include "vq/event.h"
 #include "vq/math.h"
+#include "vq/view.h"
 
 namespace vq {
 
 class HeadlessPlatform : public Platform {
 public:
     // Installs itself as the current platform; the frame size is the view's pixel size.
-    explicit HeadlessPlatform(Size framePixels = {480, 800});
+    explicit HeadlessPlatform(Size framePixels = kDefaultDesignSize);
     ~HeadlessPlatform() override;
 
     std::unique_ptr<View> createView(const std::string& title, const Rect& rect, float zoom) override;

@@ -75,10 +75,11 @@ private:
     WriteHook hook_;
 };
 
-// One program at a time on a data folder: an advisory lock (flock) on "<folder>/velquar.lock",
-// held until the process ends. The programs take it at start, before the store opens. True if this
-// process holds it (now or from an earlier call for the same folder); false with the reason, e.g.
-// "the data folder /x/ is in use by another program (pid 1234)". Makes the folder if needed.
+// One program at a time on a data folder: an advisory lock (flock) on "<folder>/<name>.lock"
+// (<name>: FileUtils' applicationName()), held until the process ends. The programs take it at
+// start, before the store opens. True if this process holds it (now or from an earlier call for
+// the same folder); false with the reason, e.g. "the data folder /x/ is in use by another program
+// (pid 1234)". Makes the folder if needed.
 bool lockDataFolder(const std::string& folder, std::string& error);
 
 }  // namespace vq

@@ -25,16 +25,18 @@ constexpr int kMaxPictureSide = 4096;
 
 // Decodes any PNG (grey, palette, 16-bit, with or without alpha) to RGBA8. False with libpng's
 // description of the problem in `error` (if given) when the data is not a usable PNG.
-bool decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string* error = nullptr);
-inline bool decodePng(const std::vector<std::uint8_t>& bytes, Image& out, std::string* error = nullptr) {
+[[nodiscard]] bool decodePng(const std::uint8_t* data, std::size_t size, Image& out,
+                             std::string* error = nullptr);
+[[nodiscard]] inline bool decodePng(const std::vector<std::uint8_t>& bytes, Image& out,
+                                    std::string* error = nullptr) {
     return decodePng(bytes.data(), bytes.size(), out, error);
 }
 
 // Encodes RGBA8 rows (`stride` bytes apart, at least width * 4) as a PNG file or in memory.
-bool writePng(const std::string& path, int width, int height, const std::uint8_t* rgba,
-              std::size_t stride, std::string* error = nullptr);
-bool encodePng(int width, int height, const std::uint8_t* rgba, std::size_t stride,
-               std::vector<std::uint8_t>& out, std::string* error = nullptr);
+[[nodiscard]] bool writePng(const std::string& path, int width, int height, const std::uint8_t* rgba,
+                            std::size_t stride, std::string* error = nullptr);
+[[nodiscard]] bool encodePng(int width, int height, const std::uint8_t* rgba, std::size_t stride,
+                             std::vector<std::uint8_t>& out, std::string* error = nullptr);
 
 class Texture : public Ref {
 public:

@@ -16,6 +16,10 @@ struct SurfaceAttributes {
 
 enum class ResolutionPolicy { ShowAll };
 
+// The design size (and a new view's frame size) until the application sets its own with
+// setDesignResolution: a portrait phone's 480 x 800.
+inline constexpr Size kDefaultDesignSize{480, 800};
+
 class View {
 public:
     virtual ~View() = default;
@@ -44,8 +48,8 @@ public:
 protected:
     void recompute();
     std::string title_;
-    Size frame_{480, 800};
-    Size design_{480, 800};
+    Size frame_ = kDefaultDesignSize;
+    Size design_ = kDefaultDesignSize;
     float scale_ = 1;
     Vec2 offset_;
 };

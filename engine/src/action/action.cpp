@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "director/runtime.h"
+#include "action/action_steps.h"
 
 namespace vq {
 
@@ -19,16 +19,7 @@ void FiniteTimeAction::startWithTarget(Node* target) {
 }
 
 void FiniteTimeAction::step(float dt) {
-    if (finished_) return;
-    // Accumulated in double: float sums of 1/60 drift enough to miss the end by a frame.
-    elapsed_ += dt;
-    if (elapsed_ + detail::kTimeEpsilon >= duration_) {
-        finished_ = true;
-        overshoot_ = detail::leftover(elapsed_, duration_);
-        update(1.0f);
-    } else {
-        update(float(elapsed_ / duration_));
-    }
+    detail::ActionSteps::advance(this, dt, [this](float t) { update(t); });
 }
 
 bool FiniteTimeAction::isDone() const { return finished_; }

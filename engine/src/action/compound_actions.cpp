@@ -4,23 +4,86 @@
 // actions or removed the node): stop() clears target_, and then nothing more runs.
 //
 // update(t) is only used when a compound sits inside an easing; it maps the eased progress onto
-// the children by time.
+// the children by time. A sequence or repeat keeps no time of its own (its children do), so a
+// step that only reaches one child may skip it (ActionSteps::steady).
 #include <algorithm>
 #include <cmath>
 
-#include "director/runtime.h"
+#include "action/action_steps.h"
 #include "vq/action.h"
 
 namespace vq {
 
 namespace {
+using detail::ActionSteps;
+using Shape = ActionSteps::Shape;
+
 float clamp01(double v) { return float(v < 0 ? 0 : v > 1 ? 1 : v); }
 }  // namespace
+
+namespace detail {
+
+void ActionSteps::step(Action* action, float dt) {
+    switch (action->shape_) {
+        case Shape::Other: action->step(dt); return;
+        case Shape::RepeatForever: static_cast<RepeatForever*>(action)->RepeatForever::step(dt); return;
+        case Shape::Sequence: static_cast<Sequence*>(action)->Sequence::step(dt); return;
+        case Shape::Repeat: static_cast<Repeat*>(action)->Repeat::step(dt); return;
+        case Shape::Interval:
+        case Shape::Move:
+        case Shape::RotateBy: stepInterval(static_cast<FiniteTimeAction*>(action), dt); return;
+    }
+}
+
+template <class Leaf>
+void ActionSteps::followPath(Action* a, Leaf leaf) {
+    for (;;) {
+        switch (a->shape_) {
+            case Shape::Other: return;
+            case Shape::RepeatForever: {
+                auto* r = static_cast<RepeatForever*>(a);
+                if (!r->target_) return;
+                a = r->inner_.get();
+                break;
+            }
+            case Shape::Sequence: {
+                auto* s = static_cast<Sequence*>(a);
+                if (s->finished_ || !s->target_ || s->current_ >= s->actions_.size()) return;
+                a = s->actions_[s->current_].get();
+                break;
+            }
+            case Shape::Repeat: {
+                auto* r = static_cast<Repeat*>(a);
+                if (r->finished_ || !r->target_ || r->done_ >= r->times_) return;
+                a = r->inner_.get();
+                break;
+            }
+            case Shape::Interval:
+            case Shape::Move:
+            case Shape::RotateBy: leaf(static_cast<FiniteTimeAction*>(a)); return;
+        }
+    }
+}
+
+FiniteTimeAction* ActionSteps::currentLeaf(Action* running) {
+    FiniteTimeAction* found = nullptr;
+    followPath(running, [&](FiniteTimeAction* leaf) {
+        leaf->steadyFor_ = running;
+        found = leaf;
+    });
+    return found;
+}
+
+void ActionSteps::leavePath(Action* action) {
+    followPath(action, [](FiniteTimeAction* leaf) { leaf->steadyFor_ = nullptr; });
+}
+
+}  // namespace detail
 
 // --- Sequence ---
 
 Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return makeAutoreleased<Sequence>(actions);
+    return ActionSteps::make<Sequence>(Shape::Sequence, actions);
 }
 
 bool Sequence::init(std::initializer_list<FiniteTimeAction*> actions) {
@@ -36,6 +99,7 @@ bool Sequence::init(std::initializer_list<FiniteTimeAction*> actions) {
 
 void Sequence::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
+    if (current_ < actions_.size()) ActionSteps::leavePath(actions_[current_].get());
     current_ = 0;
     if (!actions_.empty()) actions_[0]->startWithTarget(target);
 }
@@ -47,13 +111,12 @@ void Sequence::stop() {
 
 void Sequence::step(float dt) {
     if (finished_ || !target_) return;
-    elapsed_ += dt;
     float left = dt;
     while (current_ < actions_.size()) {
         FiniteTimeAction* a = actions_[current_].get();
-        a->step(left);
+        ActionSteps::step(a, left);
         if (!target_) return;  // stopped by a call-back inside the step
-        if (!a->isDone()) return;
+        if (!ActionSteps::done(a)) return;
         left = a->overshoot();
         a->stop();
         if (++current_ < actions_.size()) actions_[current_]->startWithTarget(target_);
@@ -75,6 +138,7 @@ void Sequence::update(float t) {
             if (at < begin) return;
             actions_[current_]->update(1);
             if (!target_) return;
+            ActionSteps::leavePath(actions_[current_].get());
             current_ = i;
             a->startWithTarget(target_);
         }
@@ -122,10 +186,10 @@ void Spawn::step(float dt) {
     elapsed_ += dt;
     bool all = true;
     for (auto& a : actions_) {
-        if (a->isDone()) continue;
-        a->step(dt);
+        if (ActionSteps::done(a.get())) continue;
+        ActionSteps::step(a.get(), dt);
         if (!target_) return;
-        all = all && a->isDone();
+        all = all && ActionSteps::done(a.get());
     }
     if (all) {
         finished_ = true;
@@ -148,7 +212,7 @@ void Spawn::update(float t) {
 // --- Repeat ---
 
 Repeat* Repeat::create(FiniteTimeAction* inner, unsigned times) {
-    return makeAutoreleased<Repeat>(inner, times);
+    return ActionSteps::make<Repeat>(Shape::Repeat, inner, times);
 }
 
 bool Repeat::init(FiniteTimeAction* inner, unsigned times) {
@@ -171,12 +235,11 @@ void Repeat::stop() {
 
 void Repeat::step(float dt) {
     if (finished_ || !target_) return;
-    elapsed_ += dt;
     float left = dt;
     while (done_ < times_) {
-        inner_->step(left);
+        ActionSteps::step(inner_.get(), left);
         if (!target_) return;
-        if (!inner_->isDone()) return;
+        if (!ActionSteps::done(inner_.get())) return;
         left = inner_->overshoot();
         inner_->stop();
         if (++done_ < times_) inner_->startWithTarget(target_);
@@ -202,7 +265,7 @@ void Repeat::update(float t) {
 // --- RepeatForever ---
 
 RepeatForever* RepeatForever::create(FiniteTimeAction* inner) {
-    return makeAutoreleased<RepeatForever>(inner);
+    return ActionSteps::make<RepeatForever>(Shape::RepeatForever, inner);
 }
 
 bool RepeatForever::init(FiniteTimeAction* inner) {
@@ -225,9 +288,9 @@ void RepeatForever::step(float dt) {
     if (!target_) return;
     float left = dt;
     for (;;) {
-        inner_->step(left);
+        ActionSteps::step(inner_.get(), left);
         if (!target_) return;
-        if (!inner_->isDone()) return;
+        if (!ActionSteps::done(inner_.get())) return;
         left = inner_->overshoot();
         inner_->stop();
         inner_->startWithTarget(target_);

@@ -3,9 +3,15 @@
 // ends on its end value.
 #include <cmath>
 
+#include "action/action_steps.h"
 #include "vq/action.h"
 
 namespace vq {
+
+namespace {
+using detail::ActionSteps;
+using Shape = ActionSteps::Shape;
+}  // namespace
 
 namespace {
 
@@ -49,7 +55,7 @@ void EaseAction::update(float t) {
 }
 
 EaseBounceInOut* EaseBounceInOut::create(FiniteTimeAction* inner) {
-    return makeAutoreleased<EaseBounceInOut>(inner);
+    return ActionSteps::make<EaseBounceInOut>(Shape::Interval, inner);
 }
 
 float EaseBounceInOut::ease(float t) const {
@@ -58,7 +64,7 @@ float EaseBounceInOut::ease(float t) const {
 }
 
 EaseElastic* EaseElastic::create(FiniteTimeAction* inner, Mode mode, float period) {
-    return makeAutoreleased<EaseElastic>(inner, mode, period);
+    return ActionSteps::make<EaseElastic>(Shape::Interval, inner, mode, period);
 }
 
 bool EaseElastic::init(FiniteTimeAction* inner, Mode mode, float period) {

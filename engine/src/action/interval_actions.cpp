@@ -3,13 +3,42 @@
 // also outside [0, 1] (elastic easing overshoots), interpolate.
 #include <cmath>
 
+#include "action/action_steps.h"
 #include "vq/action.h"
 #include "vq/node.h"
 
 namespace vq {
 
+namespace {
+using detail::ActionSteps;
+using Shape = ActionSteps::Shape;
+}  // namespace
+
+namespace detail {
+
+void ActionSteps::stepInterval(FiniteTimeAction* a, float dt) {
+    switch (a->shape_) {
+        case Shape::Move: {
+            auto* move = static_cast<MoveTo*>(a);
+            advance(a, dt, [move](float t) { move->MoveTo::update(t); });
+            return;
+        }
+        case Shape::RotateBy: {
+            auto* turn = static_cast<RotateBy*>(a);
+            advance(a, dt, [turn](float t) { turn->RotateBy::update(t); });
+            return;
+        }
+        default:
+            advance(a, dt, [a](float t) { a->update(t); });
+    }
+}
+
+}  // namespace detail
+
 // --- MoveTo ---
-MoveTo* MoveTo::create(float duration, Vec2 to) { return makeAutoreleased<MoveTo>(duration, to); }
+MoveTo* MoveTo::create(float duration, Vec2 to) {
+    return ActionSteps::make<MoveTo>(Shape::Move, duration, to);
+}
 bool MoveTo::init(float duration, Vec2 to) {
     to_ = to;
     return initDuration(duration);
@@ -25,7 +54,7 @@ void MoveTo::update(float t) {
 
 // --- RotateTo ---
 RotateTo* RotateTo::create(float duration, float angle) {
-    return makeAutoreleased<RotateTo>(duration, angle);
+    return ActionSteps::make<RotateTo>(Shape::Interval, duration, angle);
 }
 bool RotateTo::init(float duration, float angle) {
     to_ = angle;
@@ -45,7 +74,7 @@ void RotateTo::update(float t) {
 
 // --- RotateBy ---
 RotateBy* RotateBy::create(float duration, float deltaAngle) {
-    return makeAutoreleased<RotateBy>(duration, deltaAngle);
+    return ActionSteps::make<RotateBy>(Shape::RotateBy, duration, deltaAngle);
 }
 bool RotateBy::init(float duration, float deltaAngle) {
     delta_ = deltaAngle;
@@ -62,10 +91,10 @@ void RotateBy::update(float t) {
 
 // --- ScaleTo ---
 ScaleTo* ScaleTo::create(float duration, float scale) {
-    return makeAutoreleased<ScaleTo>(duration, scale, scale);
+    return ActionSteps::make<ScaleTo>(Shape::Interval, duration, scale, scale);
 }
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
-    return makeAutoreleased<ScaleTo>(duration, scaleX, scaleY);
+    return ActionSteps::make<ScaleTo>(Shape::Interval, duration, scaleX, scaleY);
 }
 bool ScaleTo::init(float duration, float scaleX, float scaleY) {
     toX_ = scaleX;
@@ -90,7 +119,7 @@ void ScaleTo::update(float t) {
 
 // --- FadeTo ---
 FadeTo* FadeTo::create(float duration, std::uint8_t opacity) {
-    return makeAutoreleased<FadeTo>(duration, opacity);
+    return ActionSteps::make<FadeTo>(Shape::Interval, duration, opacity);
 }
 bool FadeTo::init(float duration, std::uint8_t opacity) {
     to_ = opacity;
@@ -113,7 +142,7 @@ void FadeTo::update(float t) {
 
 // --- JumpTo ---
 JumpTo* JumpTo::create(float duration, Vec2 to, float height, int jumps) {
-    return makeAutoreleased<JumpTo>(duration, to, height, jumps);
+    return ActionSteps::make<JumpTo>(Shape::Interval, duration, to, height, jumps);
 }
 bool JumpTo::init(float duration, Vec2 to, float height, int jumps) {
     to_ = to;
@@ -140,7 +169,7 @@ void JumpTo::update(float t) {
 
 // --- BezierTo ---
 BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
-    return makeAutoreleased<BezierTo>(duration, config);
+    return ActionSteps::make<BezierTo>(Shape::Interval, duration, config);
 }
 bool BezierTo::init(float duration, const BezierConfig& config) {
     config_ = config;
@@ -163,10 +192,12 @@ void BezierTo::update(float t) {
 }
 
 // --- DelayTime, CallFunc ---
-DelayTime* DelayTime::create(float duration) { return makeAutoreleased<DelayTime>(duration); }
+DelayTime* DelayTime::create(float duration) {
+    return ActionSteps::make<DelayTime>(Shape::Interval, duration);
+}
 
 CallFunc* CallFunc::create(std::function<void()> fn) {
-    return makeAutoreleased<CallFunc>(std::move(fn));
+    return ActionSteps::make<CallFunc>(Shape::Interval, std::move(fn));
 }
 bool CallFunc::init(std::function<void()> fn) {
     fn_ = std::move(fn);

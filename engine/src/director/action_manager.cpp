@@ -1,5 +1,6 @@
 #include "director/action_manager.h"
 
+#include "action/action_steps.h"
 #include "vq/action.h"
 #include "vq/log.h"
 #include "vq/node.h"
@@ -15,7 +16,7 @@ void ActionManager::add(Action* action, Node* target, std::uint64_t frame) {
     }
     action->retain();
     action->entry_ = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{action, target, frame, false});
+    entries_.push_back(Entry{action, target, nullptr, frame, false});
     ++target->actionCount_;
     action->nextOnTarget_ = nullptr;
     (target->lastAction_ ? target->lastAction_->nextOnTarget_ : target->firstAction_) = action;
@@ -40,7 +41,10 @@ void ActionManager::removeAt(std::size_t i) {
     // stop() clears the action's target, which also tells a sequence or repeat whose call-back
     // is running right now to go no further.
     if (entries_[i].started) action->stop();
-    action->release();
+    // The action being stepped lives until its step returns (its call-back may stop it): one
+    // reference waits for that; any more (stopped, started and stopped again) go now.
+    if (action == stepped_ && !releaseStepped_) releaseStepped_ = true;
+    else action->release();
 }
 
 void ActionManager::remove(Action* action, const Node* target) {
@@ -85,27 +89,43 @@ void ActionManager::step(float dt, std::uint64_t frame) {
         if (!action || entries_[i].addedFrame >= frame) continue;
         Node* target = entries_[i].target;
         if (!target->isRunning()) continue;  // off stage: waits, keeps its progress
-        action->retain();
+        stepped_ = action;
         target->retain();
         if (!entries_[i].started) {
             entries_[i].started = true;
             action->startWithTarget(target);
         }
-        action->step(dt);
-        if (entries_[i].action == action && action->isDone()) removeAt(i);
+        FiniteTimeAction* leaf = entries_[i].leaf;
+        if (leaf && ActionSteps::steady(action, leaf, dt)) {
+            ActionSteps::stepInterval(leaf, dt);
+        } else {
+            ActionSteps::step(action, dt);
+            if (entries_[i].action == action) {
+                if (ActionSteps::done(action)) removeAt(i);
+                else entries_[i].leaf = ActionSteps::currentLeaf(action);
+            }
+        }
         target->release();
-        action->release();
+        stepped_ = nullptr;
+        if (releaseStepped_) {
+            releaseStepped_ = false;
+            action->release();
+        }
     }
     stepping_ = false;
-    compactIfSparse();
+    if (removed_ == entries_.size()) compact();
+    else compactIfSparse();
 }
 
 void ActionManager::clear() {
+    // Called from inside a step (a reset in a call-back), the list must keep its length until
+    // the step's loop is over; the step compacts it then.
+    const bool inStep = stepping_;
     stepping_ = true;
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].action) removeAt(i);
-    stepping_ = false;
-    compact();
+    stepping_ = inStep;
+    if (!inStep) compact();
 }
 
 }  // namespace vq::detail

@@ -2,8 +2,9 @@
 // were started. Owned by the director's runtime (detail::actionManager()).
 //
 // It retains each action while it runs and releases it when it finishes or is stopped. Around
-// each step it also retains the action and its node, so a call-back that stops its own action
-// or removes its own node (with clean-up) is safe: both live until the step returns. An action
+// each step it also retains the node, and keeps the reference of an action removed during its
+// own step until the step returns, so a call-back that stops its own action or removes its own
+// node (with clean-up) is safe: both live until the step returns. An action
 // is started (startWithTarget) at its first step, which comes in the frame after runAction and
 // only while its node is running; off stage it waits.
 //
@@ -16,6 +17,7 @@
 
 namespace vq {
 class Action;
+class FiniteTimeAction;
 class Node;
 }  // namespace vq
 
@@ -41,6 +43,7 @@ private:
     struct Entry {
         Action* action;  // null once removed (compacted after the step)
         Node* target;
+        FiniteTimeAction* leaf;  // where the next step may go straight (ActionSteps::steady)
         std::uint64_t addedFrame;
         bool started;
     };
@@ -52,6 +55,8 @@ private:
     std::vector<Entry> entries_;
     std::size_t removed_ = 0;  // entries with a null action
     bool stepping_ = false;
+    Action* stepped_ = nullptr;    // the action in its step now
+    bool releaseStepped_ = false;  // it was removed meanwhile: released when the step returns
 };
 
 }  // namespace vq::detail

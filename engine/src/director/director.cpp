@@ -69,7 +69,7 @@ void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
 
 Size Director::visibleSize() const {
     // With the show-all policy the whole design area is visible.
-    return view_ ? view_->designResolution() : Size(480, 800);
+    return view_ ? view_->designResolution() : kDefaultDesignSize;
 }
 
 Vec2 Director::visibleOrigin() const { return {0, 0}; }
@@ -241,7 +241,7 @@ void Director::reset() {
     renderer_ = nullptr;
     transitionHook_ = nullptr;
     sceneHook_ = nullptr;
-    interval_ = 1.0 / 60;
+    interval_ = kDefaultAnimationInterval;
     time_ = 0;
     frames_ = 0;
     animating_ = true;

@@ -167,17 +167,25 @@ bool FileUtils::readBytes(const std::string& filename, std::vector<std::uint8_t>
     return read(filename, out, problem, maxBytes);
 }
 
+void FileUtils::setApplicationName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        log("files: '%s' is no folder name; the data folder stays '%s'", name.c_str(), appName_.c_str());
+        return;
+    }
+    appName_ = name;
+}
+
 std::string FileUtils::writablePath() {
     std::string dir = writableOverride_;
     if (dir.empty()) {
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
         if (xdg && isAbsolute(xdg)) {
-            dir = asFolder(xdg) + "velquar/";
+            dir = asFolder(xdg) + appName_ + "/";
         } else if (home && *home) {
-            dir = asFolder(home) + ".local/share/velquar/";
+            dir = asFolder(home) + ".local/share/" + appName_ + "/";
         } else {
-            dir = "velquar-data/";  // no home at all: beside the program's working folder
+            dir = appName_ + "-data/";  // no home at all: beside the program's working folder
         }
     }
     if (!createDirectories(dir) && writableLogged_ != dir) {

@@ -89,17 +89,7 @@ jint JNICALL forwardOutput(FILE* stream, const char* format, va_list args) {
 using CreateJavaVMFn = jint(JNICALL*)(JavaVM**, void**, void*);
 
 void* openJvm(std::string& tried) {
-    std::vector<std::string> candidates;
-    if (const char* home = std::getenv("JAVA_HOME"); home && *home)
-        candidates.push_back(std::string(home) + "/lib/server/libjvm.so");
-    candidates.push_back("/usr/lib/jvm/default-java/lib/server/libjvm.so");
-    // Debian names the JDK's folder after the CPU; a library of another CPU would not load.
-#if defined(__aarch64__)
-    candidates.push_back("/usr/lib/jvm/java-17-openjdk-arm64/lib/server/libjvm.so");
-#else
-    candidates.push_back("/usr/lib/jvm/java-17-openjdk-amd64/lib/server/libjvm.so");
-#endif
-    for (const auto& path : candidates) {
+    for (const auto& path : jvmLibraryCandidates()) {
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
         tried += tried.empty() ? path : ", " + path;
     }
@@ -190,6 +180,18 @@ jint onLoad(JavaVM* vm, const char* anchorClassPath) {
     return kVersion;
 }
 
+std::vector<std::string> jvmLibraryCandidates() {
+    std::vector<std::string> candidates;
+    if (const char* home = std::getenv("JAVA_HOME"); home && *home)
+        candidates.push_back(std::string(home) + "/lib/server/libjvm.so");
+#ifdef VQ_JVM_LIBRARY
+    // The build's JDK, for the CPU the library was built for (set by the build, see
+    // engine/dependencies.cmake); "" when the build found none.
+    if (*VQ_JVM_LIBRARY) candidates.push_back(VQ_JVM_LIBRARY);
+#endif
+    return candidates;
+}
+
 bool startJavaVM(const std::string& classpath, const std::vector<std::string>& options,
                  OutputHook output) {
     static std::mutex startMutex;
@@ -199,7 +201,8 @@ bool startJavaVM(const std::string& classpath, const std::vector<std::string>& o
     std::string tried;
     void* handle = openJvm(tried);
     if (!handle) {
-        vq::log("jni: no JVM: libjvm.so not found (tried %s)", tried.c_str());
+        vq::log("jni: no JVM: libjvm.so not found (tried %s)",
+                tried.empty() ? "nothing: JAVA_HOME is unset and the build found no JDK" : tried.c_str());
         return false;
     }
     auto create = reinterpret_cast<CreateJavaVMFn>(dlsym(handle, "JNI_CreateJavaVM"));

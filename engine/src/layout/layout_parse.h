@@ -9,7 +9,7 @@ namespace vq::detail {
 
 // Fills `root` from a layout file's text. On a problem returns false with the node path
 // ("/", "/mainNode/btnQuit", "/mainNode/#2") and the problem text; `root` is then untouched.
-bool parseLayout(const std::string& text, NodeDesc& root, std::string& errorPath,
-                 std::string& problem);
+[[nodiscard]] bool parseLayout(const std::string& text, NodeDesc& root, std::string& errorPath,
+                             std::string& problem);
 
 }  // namespace vq::detail

@@ -19,11 +19,11 @@ struct PlistValue {
 using PlistDict = std::map<std::string, PlistValue>;
 
 // Reads the top-level dictionary. False with `error` set ("line 12: <key> without a value").
-bool parsePlist(const std::string& text, PlistDict& out, std::string& error);
+[[nodiscard]] bool parsePlist(const std::string& text, PlistDict& out, std::string& error);
 
 // A plain decimal number as a plist writes it: an optional sign and digits, then (unless
 // `integer`) a fraction and an exponent. No hex, no "inf", no leading or trailing junk; the value
 // must be finite.
-bool parseDecimal(const std::string& text, bool integer, double& out);
+[[nodiscard]] bool parseDecimal(const std::string& text, bool integer, double& out);
 
 }  // namespace vq::detail

@@ -3,17 +3,14 @@
 #pragma once
 
 #include "vq/math.h"
-
-namespace vq {
-class View;
-}
+#include "vq/view.h"
 
 namespace vq::detail {
 
 struct PixelMapping {
     float scale = 1;                 // pixels per design unit
     float offsetX = 0, offsetY = 0;  // the design area's top-left corner in pixels
-    float designHeight = 800;
+    float designHeight = kDefaultDesignSize.height;
     Vec2 toPixels(Vec2 p) const { return {offsetX + p.x * scale, offsetY + (designHeight - p.y) * scale}; }
     // The design area in pixels: x, y of its top-left corner, width, height.
     Rect designArea(Size design) const { return Rect(offsetX, offsetY, design.width * scale, design.height * scale); }

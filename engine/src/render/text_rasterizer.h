@@ -31,7 +31,7 @@ class TextRasterizer {
 public:
     virtual ~TextRasterizer() = default;
     // Whether the font file can be opened at that size; `error` says why not.
-    virtual bool openFont(const std::string& fontPath, int pixelSize, std::string& error) = 0;
+    [[nodiscard]] virtual bool openFont(const std::string& fontPath, int pixelSize, std::string& error) = 0;
     // Renders `text`; false (with `error`) if the font cannot be used. Empty text gives true and
     // an image of width 0 and the line height.
     virtual bool render(const std::string& text, const TextStyle& style, TextImage& out,

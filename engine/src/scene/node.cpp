@@ -19,8 +19,6 @@ namespace {
 
 Node::StageHook stageHook = nullptr;
 
-// Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
-// turns give clean boxes.
 // fmod(degrees, 360) to the bit, without fmod's cost (a node that keeps turning is past one turn
 // every frame). Below 2^27 the whole turns q * 360 are exact floats, and so is the difference
 // from `degrees` (it is smaller than both and a multiple of the smaller one's step); a quotient
@@ -36,12 +34,17 @@ float remainderOfTurn(float degrees) {
     return r;
 }
 
+// Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
+// turns give clean boxes.
 void sinCosDegrees(float degrees, float& s, float& c) {
     const float r = remainderOfTurn(degrees);
-    if (r == 0) { s = 0; c = 1; return; }
-    if (r == 90 || r == -270) { s = 1; c = 0; return; }
-    if (r == 180 || r == -180) { s = 0; c = -1; return; }
-    if (r == 270 || r == -90) { s = -1; c = 0; return; }
+    // Right angles are whole degrees: one test keeps the other seven off a turning node's way.
+    if (std::fabs(r) < 360.0f && r == float(int(r))) {
+        if (r == 0) { s = 0; c = 1; return; }
+        if (r == 90 || r == -270) { s = 1; c = 0; return; }
+        if (r == 180 || r == -180) { s = 0; c = -1; return; }
+        if (r == 270 || r == -90) { s = -1; c = 0; return; }
+    }
     const float rad = degreesToRadians(r);
     s = std::sin(rad);
     c = std::cos(rad);
@@ -152,8 +155,11 @@ Scene* Node::scene() const {
 const Affine& Node::nodeToParent() const {
     if (!localDirty_) return local_;
     localDirty_ = false;
-    float s, c;
-    sinCosDegrees(rotation_, s, c);
+    if (!(rotation_ == sinCosAngle_)) {  // NaN is never the angle of the cache
+        sinCosDegrees(rotation_, sin_, cos_);
+        sinCosAngle_ = rotation_;
+    }
+    const float s = sin_, c = cos_;
     // R maps (x, y) to (x cos + y sin, -x sin + y cos): clockwise with y up.
     Affine m;
     m.a = c * scaleX_;

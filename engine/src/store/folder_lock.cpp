@@ -15,8 +15,6 @@ namespace vq {
 
 namespace {
 
-constexpr char kLockFile[] = "velquar.lock";
-
 std::string withSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
@@ -43,7 +41,7 @@ bool lockDataFolder(const std::string& folder, std::string& error) {
         error = "cannot make the data folder " + dir;
         return false;
     }
-    const std::string path = dir + kLockFile;
+    const std::string path = dir + FileUtils::instance().applicationName() + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot open " + path + " (" + std::strerror(errno) + ")";

@@ -23,7 +23,7 @@ std::uint32_t crc32(const void* data, std::size_t size);
 
 std::string serializeSettings(const StoredValues& values);
 // False with a short description of the problem ("truncated", "checksum mismatch", …).
-bool parseSettings(const std::string& text, StoredValues& out, std::string& problem);
+[[nodiscard]] bool parseSettings(const std::string& text, StoredValues& out, std::string& problem);
 
 // The largest settings file read or written: far above what the game stores (a few hundred
 // bytes), far below what would hurt to hold in memory.
@@ -33,7 +33,7 @@ constexpr std::size_t kMaxSettingsFileSize = 4u << 20;
 // a regular file, too large), `error` says what. Failed: it cannot be read, `error` says why.
 // Never blocks on a FIFO or a device.
 enum class ReadResult { Ok, Missing, Damaged, Failed };
-ReadResult readFile(const std::string& path, std::string& out, std::string& error);
+[[nodiscard]] ReadResult readFile(const std::string& path, std::string& out, std::string& error);
 
 // The temporary file a write of `path` by this process goes through: path + ".tmp-<pid>".
 std::string temporaryName(const std::string& path);
@@ -43,6 +43,6 @@ void removeStaleTemporaries(const std::string& path);
 // Writes `content` to temporaryName(path) in the same folder, syncs it, renames it over `path` and
 // syncs the folder. Either the old or the new file is at `path` whatever happens. False with the
 // reason; content over kMaxSettingsFileSize is refused ("the store is full …").
-bool writeFileDurably(const std::string& path, const std::string& content, std::string& error);
+[[nodiscard]] bool writeFileDurably(const std::string& path, const std::string& content, std::string& error);
 
 }  // namespace vq::detail

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../core/game_fixture.h"
+#include "settings_file.h"
 #include "app/AppEntry.h"
 #include "app/GameApplication.h"
 #include "services/playgames/GameServices.h"
@@ -136,6 +140,32 @@ TEST_F(ApplicationTest, WithoutAViewThePlatformMakesTheWindow) {
     EXPECT_EQ(view->title(), "Velquar");
     EXPECT_EQ(view->frameSize(), vq::Size(480, 800));
     EXPECT_EQ(view->designResolution(), vq::Size(480, 800));
+}
+
+// The game names its data folder itself, before any host asks for it; the folder, its lock and a
+// settings file stored by an earlier version are where they always were.
+TEST_F(ApplicationTest, TheDataFolderIsVelquarsAndASettingsFileStoredThereIsFound) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    vq::FileUtils& files = vq::FileUtils::instance();
+    files.reset();  // no override: the default folder, as the desktop program starts
+    files.setDefaultResourceRoot(VQ_TEST_BIN_DIR);
+    vq::SettingsStore::instance().close();
+    const std::string folder = dir + "/xdg/velquar/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "settings.vqs", std::ios::binary)
+        << testsupport::withChecksum("velquar-settings 1\nint KEY_HIGHEST_SCORE 77\n");
+
+    EXPECT_EQ(files.writablePath(), folder);
+    std::string why;
+    EXPECT_TRUE(vq::lockDataFolder(files.writablePath(), why)) << why;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "velquar.lock"));
+    ASSERT_TRUE(platform->launch(velquarApplication()));
+    EXPECT_EQ(LocalDataSaveManager::getInstance()->getHighscore(), 77);
+    EXPECT_EQ(vq::SettingsStore::instance().path(), folder + "settings.vqs");
+
+    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
 }
 
 // A knife-throw-like move of 0.6 s (36 frames): 12 frames in, the application goes to the

@@ -111,7 +111,9 @@ protected:
         if (!open_) return nextId_++;
         Mix_Chunk* chunk = chunkFor(file);
         if (!chunk) return 0;
-        const int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        // Volume and panning go on a free channel before it starts: set after the start, the
+        // mixing thread could play the first buffer at the last effect's volume and panning.
+        const int ch = Mix_GroupAvailable(-1);
         if (ch < 0 || ch >= kChannels) return 0;  // every channel busy: this effect is dropped
         gains_[ch] = clamp(gain, 0, 1);
         Mix_Volume(ch, mixVolume(gains_[ch]));
@@ -123,6 +125,7 @@ protected:
             panLogged_ = true;
             log("audio: cannot pan (%s)", Mix_GetError());
         }
+        if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) != ch) return 0;
         return nextId_++;
     }
 

@@ -481,7 +481,8 @@ void SdlPlatform::Impl::loop() {
             }
             if (quit || director.isEnding()) break;
         }
-        const double interval = director.animationInterval() > 0 ? director.animationInterval() : 1.0 / 60;
+        const double interval =
+            director.animationInterval() > 0 ? director.animationInterval() : kDefaultAnimationInterval;
         if (director.isAnimating()) {
             if (listener) listener->beforeFrame();
             director.drawFrame(static_cast<float>(interval));
