@@ -1,5 +1,6 @@
 #include "vq/audio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -187,6 +188,31 @@ TEST_F(AudioTest, SdlPlayerFallsBackToSilenceWhenNoDeviceOpens) {
     EXPECT_EQ(vq::SoundPlayer::instance().playEffect("beep.wav"), 1u);
     EXPECT_EQ(vq::SoundPlayer::instance().playEffect("beep.wav"), 2u);
     EXPECT_EQ(lines.size(), 1u);
+}
+
+// With no driver asked for, SDL's own choice is made on the opener thread: the subsystem is up on
+// the main thread at once (under the dummy driver), and once the player settles it runs on the
+// driver SDL chose, or says it is silent and runs on the dummy one.
+TEST_F(AudioTest, SdlPlayerWithNoDriverAskedForStartsOnSdlsOwnChoice) {
+    ::unsetenv("SDL_AUDIODRIVER");
+    writeWav(dir + "beep.wav", 0.1);
+    auto player = vq::createSdlSoundPlayer();
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    player->setEffectsVolume(0.25f);  // needs no device
+    player->preloadEffect("beep.wav");
+    EXPECT_EQ(player->playEffect("beep.wav"), 1u);
+    ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+    const std::string driver = SDL_GetCurrentAudioDriver();
+    if (lines.empty()) {
+        EXPECT_NE(driver, "dummy");
+    } else {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("audio: no audio device (", 0), 0u) << lines[0];
+        EXPECT_EQ(driver, "dummy");
+    }
+    player.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 // SDL's "disk" driver writes the mixed output to a file: proof that a sound really plays, and

@@ -294,4 +294,68 @@ TEST_F(TextureTest, GenerationsAreUniqueAndChangeWithThePixels) {
     EXPECT_EQ(replaced->width(), 1);
 }
 
+// A prefetched picture is taken up by add() exactly as add() would have loaded it: the same
+// pixels, the same placeholder and the same line for a broken file, in the order of the add()s,
+// whether a decoding thread got to it first or add() did.
+TEST_F(TextureTest, PrefetchedPicturesComeOutAsAddWouldLoadThem) {
+    const std::string good(reinterpret_cast<const char*>(kPalette), sizeof kPalette);
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("p" + std::to_string(i) + ".png");
+        writePicture(names.back(), gradient(40 + i, 30));
+    }
+    std::ofstream(dir + "half.png", std::ios::binary) << good.substr(0, good.size() / 2);
+    ASSERT_EQ(::mkdir((dir + "folder.png").c_str(), 0755), 0);
+    names.insert(names.begin() + 3, {"half.png", "missing.png", "folder.png", ""});
+
+    for (const bool prefetched : {false, true}) {
+        SCOPED_TRACE(prefetched ? "prefetched" : "loaded by add");
+        cache.clear();
+        lines.clear();
+        if (prefetched) cache.prefetch(names);
+        EXPECT_EQ(cache.size(), 0u);  // nothing is cached before its add()
+        for (const std::string& name : names) {
+            if (name.empty()) continue;
+            SCOPED_TRACE(name);
+            vq::Texture* t = cache.add(name);
+            if (name[0] == 'p') {
+                const int i = std::stoi(name.substr(1));
+                EXPECT_FALSE(t->isPlaceholder());
+                EXPECT_EQ(t->width(), 40 + i);
+                EXPECT_EQ(pixelsOf(t), gradient(40 + i, 30).pixels);
+            } else {
+                expectPlaceholder(t, name);
+            }
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"texture: " + dir + "half.png: file cut short",
+                                                   "texture: missing.png: not found",
+                                                   "texture: folder.png: is a directory"}));
+    }
+}
+
+TEST_F(TextureTest, APrefetchIsDroppedWhenAnotherFileNowStandsFirstOrTheCacheIsCleared) {
+    testsupport::TempDir front("vq-texture-front");
+    const std::string frontDir = front.path() + "/";
+    writePicture("a.png", gradient(4, 4));
+    writePicture("b.png", gradient(5, 5));
+    cache.prefetch({"a.png", "b.png"});
+    // A search path put in front since: add() reads the picture found there, as it would have.
+    vq::Image other = gradient(7, 3);
+    std::string error;
+    ASSERT_TRUE(vq::writePng(frontDir + "a.png", 7, 3, other.pixels.data(), 7 * 4, &error)) << error;
+    vq::FileUtils::instance().setDefaultResourceRoot(frontDir);
+    vq::FileUtils::instance().addSearchPath(dir);
+    vq::Texture* a = cache.add("a.png");
+    EXPECT_EQ(a->width(), 7);
+    EXPECT_EQ(pixelsOf(a), other.pixels);
+
+    // After clear() the file is read again at the next add().
+    cache.clear();
+    ASSERT_TRUE(vq::writePng(dir + "b.png", 7, 3, other.pixels.data(), 7 * 4, &error)) << error;
+    vq::Texture* b = cache.add("b.png");
+    EXPECT_EQ(b->width(), 7);
+    EXPECT_EQ(pixelsOf(b), other.pixels);
+    EXPECT_TRUE(lines.empty());
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 // Pictures: PNG decoding and encoding, the Texture object sprites draw, and the texture cache.
 //
 // Pixels are RGBA, 8 bits per channel, with straight (not premultiplied) alpha, rows from the top
-// of the picture down, exactly as the PNG holds them. Main thread only.
+// of the picture down, exactly as the PNG holds them. Main thread only (the cache's decoding
+// threads are its own business).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -88,14 +90,26 @@ public:
     Texture* add(const std::string& name, Image image);
     // The cached texture, or null if `name` was never added. Loads nothing.
     Texture* find(const std::string& name) const;
-    // Drops the cache's references; the next add() loads (and logs) again.
+    // Starts decoding picture files on the cache's threads, so that the add() of each, which
+    // takes up the result (or decodes it itself if no thread has started on it yet), waits for
+    // the slowest picture rather than for all of them in turn. The files are read here; a name
+    // already cached or on its way, or that reads no file, is left to add(). add() returns and
+    // logs exactly what it would have without this, even if the search paths changed meanwhile.
+    void prefetch(const std::vector<std::string>& names);
+    // Drops the cache's references and any prefetched picture not yet taken up; the next add()
+    // loads (and logs) again.
     void clear();
     std::size_t size() const { return textures_.size(); }
 
+    struct Decode;  // a prefetched picture
+
 private:
     TextureCache() = default;
+    // The picture of `name` from its prefetch, if one was made from the file add() would read.
+    bool takePrefetched(const std::string& name, Image& image, std::string& error, bool& decoded);
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
+    std::unordered_map<std::string, std::shared_ptr<Decode>> prefetched_;
 };
 
 // The stand-in picture: 32 x 32, 8-pixel squares of magenta and black.

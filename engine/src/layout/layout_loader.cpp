@@ -11,10 +11,18 @@
 #include "vq/log.h"
 #include "vq/particles.h"
 #include "vq/sprite.h"
+#include "vq/texture.h"
 
 namespace vq {
 
 namespace {
+
+// Every picture of the tree, in the order the build asks for them.
+void collectPictures(const NodeDesc& d, std::vector<std::string>& out) {
+    if (!d.picture.empty()) out.push_back(d.picture);
+    if (!d.pressedPicture.empty()) out.push_back(d.pressedPicture);
+    for (const NodeDesc& child : d.children) collectPictures(child, out);
+}
 
 std::uint8_t modulate(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a * b + 127) / 255);
@@ -177,6 +185,10 @@ Node* LayoutLoader::build(const NodeDesc& root, const std::string& file) {
     // A reader may load another layout while this one is built.
     const std::string outer = std::move(building_);
     building_ = file;
+    // The pictures decode side by side while the tree is built.
+    std::vector<std::string> pictures;
+    collectPictures(root, pictures);
+    TextureCache::instance().prefetch(pictures);
     Node* node = buildNode(readers_, root, file, "/", nullptr);
     building_ = outer;
     return node;

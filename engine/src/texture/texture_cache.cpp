@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "texture/decode_threads.h"
 #include "vq/files.h"
 #include "vq/log.h"
 #include "vq/texture.h"
@@ -56,23 +57,51 @@ TextureCache& TextureCache::instance() {
 Texture* TextureCache::add(const std::string& name) {
     if (Texture* cached = find(name)) return cached;
     FileUtils& files = FileUtils::instance();
-    std::vector<std::uint8_t> bytes;
     Image image;
-    bool placeholder = false;
     std::string error;
-    if (!files.readBytes(name, bytes, &error)) {
-        log("texture: %s: %s", name.c_str(), error.c_str());
-        placeholder = true;
-    } else {
-        if (!decodePng(bytes, image, &error)) {
-            log("texture: %s: %s", files.fullPathFor(name).c_str(), error.c_str());
-            placeholder = true;
+    bool decoded = false;
+    if (!takePrefetched(name, image, error, decoded)) {
+        std::vector<std::uint8_t> bytes;
+        if (!files.readBytes(name, bytes, &error)) {
+            log("texture: %s: %s", name.c_str(), error.c_str());
+        } else {
+            decoded = decodePng(bytes, image, &error);
+            if (!decoded) log("texture: %s: %s", files.fullPathFor(name).c_str(), error.c_str());
         }
+    } else if (!decoded) {
+        log("texture: %s: %s", files.fullPathFor(name).c_str(), error.c_str());
     }
+    const bool placeholder = !decoded;
     if (placeholder) image = placeholderImage();
     Texture* texture = Texture::create(name, std::move(image), placeholder);
     textures_[name] = texture;  // the cache's reference; the pool's one goes at the frame's end
     return texture;
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& names) {
+    FileUtils& files = FileUtils::instance();
+    for (const std::string& name : names) {
+        if (name.empty() || find(name) || prefetched_.count(name)) continue;
+        auto job = std::make_shared<Decode>();
+        job->path = files.fullPathFor(name);
+        if (job->path.empty() || !files.readBytes(job->path, job->bytes)) continue;
+        prefetched_.emplace(name, job);
+        detail::queueDecode(std::move(job));
+    }
+}
+
+bool TextureCache::takePrefetched(const std::string& name, Image& image, std::string& error, bool& decoded) {
+    const auto it = prefetched_.find(name);
+    if (it == prefetched_.end()) return false;
+    const std::shared_ptr<Decode> job = std::move(it->second);
+    prefetched_.erase(it);
+    // Another file now stands first on the search paths (or none): that one is loaded instead.
+    if (job->path != FileUtils::instance().fullPathFor(name)) return false;
+    detail::finishDecode(*job);
+    decoded = job->ok;
+    image = std::move(job->image);
+    error = std::move(job->error);
+    return true;
 }
 
 Texture* TextureCache::add(const std::string& name, Image image) {
@@ -86,6 +115,9 @@ Texture* TextureCache::find(const std::string& name) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void TextureCache::clear() { textures_.clear(); }
+void TextureCache::clear() {
+    textures_.clear();
+    prefetched_.clear();  // a thread still decoding one holds it until it is done
+}
 
 }  // namespace vq
