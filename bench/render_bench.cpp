@@ -6,9 +6,15 @@
 //                 repeated move there and back (actions), Director::drawFrame with the SDL
 //                 renderer (actions, scene graph, batching, SDL's GL calls, present); with
 //                 drawn:0 the same frame without a renderer, so that the difference is drawing.
+//   EngineGles    the same frame drawn by the window's default renderer, the engine's own GL ES 2
+//                 canvas, on a GL ES 2 context of its own.
+//   EngineWalk    the same frame with the tree walked (world transforms, a virtual draw a node)
+//                 into a canvas that drops everything: the scene graph's whole share of a frame.
 //   SdlGeometry   the same scene in plain SDL: the program moves and turns its sprites itself and
 //                 hands all of them to one SDL_RenderGeometry call.
 //   SdlCopyEx     the same in plain SDL with one SDL_RenderCopyExF a sprite.
+//   GlesPlain     the floor: the same scene in plain GL ES 2, the program writing its vertices
+//                 into one array, one glBufferData and one glDrawElements a frame.
 //
 // GALLIUM_NOOP=1 (set here unless the environment says otherwise) makes Mesa's GPU driver a no-op,
 // so that the figures are the CPU's part of the frame, not llvmpipe's rasterising. Read `cpu` (the
@@ -19,8 +25,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "backends/sdl/gles_functions.h"
+#include "backends/sdl/gles_renderer.h"
 #include "backends/sdl/sdl_renderer.h"
 #include "vq/action.h"
 #include "vq/director.h"
@@ -56,10 +65,16 @@ vq::Image ballPicture() {
     return image;
 }
 
-// One window and GL renderer for the whole run.
+// For the whole run: one window with SDL's GL renderer, one with the engine's GL ES canvas, one
+// with a plain GL ES 2 context.
 struct Gl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    SDL_Window* glesWindow = nullptr;
+    std::unique_ptr<vq::detail::GlesRenderer> gles;
+    SDL_Window* plainWindow = nullptr;
+    SDL_GLContext plainContext = nullptr;
+    vq::detail::GlesFunctions plainGl;
     bool ok = false;
     Gl() {
         setenv("GALLIUM_NOOP", "1", 0);
@@ -70,6 +85,13 @@ struct Gl {
         window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         ok = renderer != nullptr;
+        vq::detail::GlesRenderer::requestContext();
+        glesWindow = SDL_CreateWindow("gles", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (glesWindow) gles = vq::detail::GlesRenderer::create(glesWindow, false);
+        plainWindow = SDL_CreateWindow("plain", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (plainWindow) plainContext = SDL_GL_CreateContext(plainWindow);
+        if (plainContext && !plainGl.load()) plainContext = nullptr;
+        if (plainContext) SDL_GL_SetSwapInterval(0);
     }
 };
 
@@ -101,19 +123,34 @@ std::vector<Ball> balls(int count) {
     return out;
 }
 
-// Arg 0: the sprite count; arg 1: 0 for the frame without drawing (the actions, the scheduler, the
-// pool: what the engine does besides drawing), 1 for the whole frame.
-void BM_Engine(benchmark::State& state) {
-    if (!haveGl(state)) return;
-    const int count = static_cast<int>(state.range(0));
-    const bool draw = state.range(1) != 0;
+// Walks the tree as a renderer does, into a canvas that keeps nothing.
+class WalkOnly : public vq::Renderer {
+public:
+    void drawFrame(const vq::FrameContent& content) override {
+        if (content.scene) vq::drawTree(canvas_, content.scene);
+    }
+    bool saveScreenshot(const vq::FrameContent&, const std::string&) override { return false; }
+
+private:
+    struct Dropping : vq::Canvas {
+        void drawTexture(const vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine& world,
+                         vq::Color4B) override {
+            benchmark::DoNotOptimize(world.tx);
+        }
+        void drawTriangles(const vq::Texture*, const vq::Vertex*, int) override {}
+        void fillRect(const vq::Rect&, vq::Color4B) override {}
+    } canvas_;
+};
+
+// The engine's frame of `count` sprites drawn by `renderer` (null: not drawn).
+void runEngine(benchmark::State& state, int count, vq::Renderer* renderer,
+               vq::detail::BatchCanvas* canvas = nullptr) {
     vq::Director& director = vq::Director::instance();
     director.reset();
     director.setView(std::make_unique<vq::HeadlessView>(vq::Size(kWidth, kHeight)));
     director.view()->setDesignResolution({kWidth, kHeight}, vq::ResolutionPolicy::ShowAll);
     vq::TextureCache::instance().add(kPicture, ballPicture());
-    vq::detail::SdlRenderer renderer(gl().renderer, director.view());
-    if (draw) director.setRenderer(&renderer);
+    director.setRenderer(renderer);
     vq::Scene* scene = vq::Scene::create();
     for (const Ball& b : balls(count)) {
         vq::Sprite* s = vq::Sprite::create(kPicture);
@@ -126,12 +163,36 @@ void BM_Engine(benchmark::State& state) {
     }
     director.runWithScene(scene);
     for (int i = 0; i < 30; ++i) director.drawFrame(kFrame);
-    renderer.canvas().resetDrawCalls();
+    if (canvas) canvas->resetDrawCalls();
     for (auto _ : state) director.drawFrame(kFrame);
-    state.counters["draws/frame"] = double(renderer.canvas().drawCalls()) / double(state.iterations());
+    const int draws = canvas ? canvas->drawCalls() : 0;
+    state.counters["draws/frame"] = double(draws) / double(state.iterations());
     director.setRenderer(nullptr);
     director.reset();
     vq::TextureCache::instance().clear();
+}
+
+// Arg 0: the sprite count; arg 1: 0 for the frame without drawing (the actions, the scheduler, the
+// pool: what the engine does besides drawing), 1 for the whole frame.
+void BM_Engine(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    vq::detail::SdlRenderer renderer(gl().renderer);
+    const bool drawn = state.range(1) != 0;
+    runEngine(state, static_cast<int>(state.range(0)), drawn ? &renderer : nullptr, &renderer.canvas());
+}
+
+void BM_EngineWalk(benchmark::State& state) {
+    WalkOnly renderer;
+    runEngine(state, static_cast<int>(state.range(0)), &renderer);
+}
+
+void BM_EngineGles(benchmark::State& state) {
+    if (!gl().gles) {
+        state.SkipWithError("no GL ES 2 canvas");
+        return;
+    }
+    gl().gles->makeCurrent();
+    runEngine(state, static_cast<int>(state.range(0)), gl().gles.get(), &gl().gles->canvas());
 }
 
 // Plain SDL: the texture, the scene's state and its clock.
@@ -155,26 +216,13 @@ struct PlainScene {
         y = b.ay + (b.by - b.ay) * leg;
         degrees = b.angle + 360.0f * time / kTurn;
     }
-};
-
-void BM_SdlGeometry(benchmark::State& state) {
-    if (!haveGl(state)) return;
-    SDL_Renderer* r = gl().renderer;
-    PlainScene scene(static_cast<int>(state.range(0)));
-    const std::size_t n = scene.balls.size();
-    std::vector<SDL_Vertex> vertices(n * 4);
-    std::vector<int> indices(n * 6);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int v = static_cast<int>(i * 4);
-        const int quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
-        for (int k = 0; k < 6; ++k) indices[i * 6 + k] = quad[k];
-    }
-    const float h = kSide / 2.0f;
-    for (auto _ : state) {
-        scene.time += kFrame;
-        for (std::size_t i = 0; i < n; ++i) {
+    // The next frame: every ball's four corners, turned, into `vertices`.
+    void step(std::vector<SDL_Vertex>& vertices) {
+        time += kFrame;
+        const float h = kSide / 2.0f;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
             float x, y, degrees;
-            scene.place(scene.balls[i], x, y, degrees);
+            place(balls[i], x, y, degrees);
             const float rad = degrees * 3.14159265f / 180.0f;
             const float c = std::cos(rad), s = std::sin(rad);
             const float cx[4] = {-h, h, h, -h}, cy[4] = {-h, -h, h, h};
@@ -183,6 +231,30 @@ void BM_SdlGeometry(benchmark::State& state) {
                 vertices[i * 4 + k] = SDL_Vertex{{x + cx[k] * c - cy[k] * s, y + cx[k] * s + cy[k] * c},
                                                  {255, 255, 255, 255}, {u[k], w[k]}};
         }
+    }
+    // Two triangles a ball.
+    template <class Index>
+    std::vector<Index> quadIndices() const {
+        std::vector<Index> indices(balls.size() * 6);
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            const Index v = static_cast<Index>(i * 4);
+            const Index quad[6] = {v, static_cast<Index>(v + 1), static_cast<Index>(v + 2),
+                                   v, static_cast<Index>(v + 2), static_cast<Index>(v + 3)};
+            for (int k = 0; k < 6; ++k) indices[i * 6 + k] = quad[k];
+        }
+        return indices;
+    }
+};
+
+void BM_SdlGeometry(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    SDL_Renderer* r = gl().renderer;
+    PlainScene scene(static_cast<int>(state.range(0)));
+    const std::size_t n = scene.balls.size();
+    std::vector<SDL_Vertex> vertices(n * 4);
+    const std::vector<int> indices = scene.quadIndices<int>();
+    for (auto _ : state) {
+        scene.step(vertices);
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         SDL_RenderGeometry(r, scene.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
@@ -211,11 +283,88 @@ void BM_SdlCopyEx(benchmark::State& state) {
     state.counters["draws/frame"] = double(scene.balls.size());
 }
 
+// The plain GL ES 2 program: a texture, a shader of a textured, coloured vertex, the vertices of
+// every sprite written once a frame into the array that is uploaded.
+void BM_GlesPlain(benchmark::State& state) {
+    if (!haveGl(state) || !gl().plainContext) {
+        state.SkipWithError("no plain GL ES 2 context");
+        return;
+    }
+    SDL_GL_MakeCurrent(gl().plainWindow, gl().plainContext);
+    const vq::detail::GlesFunctions& g = gl().plainGl;
+    PlainScene scene(static_cast<int>(state.range(0)));  // its SDL texture is not used here
+    const std::size_t n = scene.balls.size();
+
+    const char* vsText =
+        "attribute vec2 p; attribute vec4 c; attribute vec2 t; varying vec4 vc; varying vec2 vt;\n"
+        "void main() { vc = c; vt = t; gl_Position = vec4(p.x / 240.0 - 1.0, 1.0 - p.y / 400.0, 0.0, 1.0); }\n";
+    const char* fsText =
+        "precision mediump float; uniform sampler2D s; varying vec4 vc; varying vec2 vt;\n"
+        "void main() { gl_FragColor = texture2D(s, vt) * vc; }\n";
+    const GLuint vs = g.glCreateShader(GL_VERTEX_SHADER), fs = g.glCreateShader(GL_FRAGMENT_SHADER);
+    g.glShaderSource(vs, 1, &vsText, nullptr);
+    g.glCompileShader(vs);
+    g.glShaderSource(fs, 1, &fsText, nullptr);
+    g.glCompileShader(fs);
+    const GLuint program = g.glCreateProgram();
+    g.glAttachShader(program, vs);
+    g.glAttachShader(program, fs);
+    g.glBindAttribLocation(program, 0, "p");
+    g.glBindAttribLocation(program, 1, "c");
+    g.glBindAttribLocation(program, 2, "t");
+    g.glLinkProgram(program);
+    g.glUseProgram(program);
+
+    const vq::Image image = ballPicture();
+    GLuint texture = 0;
+    g.glGenTextures(1, &texture);
+    g.glBindTexture(GL_TEXTURE_2D, texture);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+
+    std::vector<SDL_Vertex> vertices(n * 4);
+    const std::vector<GLuint> indices = scene.quadIndices<GLuint>();
+    GLuint buffers[2] = {0, 0};
+    g.glGenBuffers(2, buffers);
+    g.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    g.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(),
+                   GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(SDL_Vertex);
+    for (GLuint a = 0; a < 3; ++a) g.glEnableVertexAttribArray(a);
+    g.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(SDL_Vertex, position)));
+    g.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(SDL_Vertex, color)));
+    g.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(SDL_Vertex, tex_coord)));
+    g.glEnable(GL_BLEND);
+    g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    g.glViewport(0, 0, kWidth, kHeight);
+
+    for (auto _ : state) {
+        scene.step(vertices);
+        g.glClearColor(0, 0, 0, 1);
+        g.glClear(GL_COLOR_BUFFER_BIT);
+        g.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(SDL_Vertex)), vertices.data(),
+                       GL_STREAM_DRAW);
+        g.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+        SDL_GL_SwapWindow(gl().plainWindow);
+    }
+    state.counters["draws/frame"] = 1;
+    g.glDeleteBuffers(2, buffers);
+    g.glDeleteTextures(1, &texture);
+    g.glDeleteProgram(program);
+    g.glDeleteShader(vs);
+    g.glDeleteShader(fs);
+}
+
 }  // namespace
 
 // Run with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true, so that a busy
 // machine weighs on every variant alike.
 BENCHMARK(BM_Engine)->ArgsProduct({{100, 1000, 20000}, {1, 0}})->ArgNames({"n", "drawn"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineGles)->Arg(100)->Arg(1000)->Arg(20000)->ArgName("n")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineWalk)->Arg(100)->Arg(1000)->Arg(20000)->ArgName("n")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlesPlain)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlGeometry)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlCopyEx)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

@@ -18,10 +18,12 @@ using DirectorTest = CoreTest;
 class HookRenderer : public Renderer {
 public:
     std::function<void()> onDraw;
-    void drawFrame() override {
+    FrameContent last;
+    void drawFrame(const FrameContent& content) override {
+        last = content;
         if (onDraw) onDraw();
     }
-    bool saveScreenshot(const std::string&) override { return false; }
+    bool saveScreenshot(const FrameContent&, const std::string&) override { return false; }
 };
 
 class LoggedRef : public Ref {
@@ -344,6 +346,36 @@ TEST_F(DirectorTest, VisibleSizeComesFromTheViewsDesignResolution) {
     d.setView(std::move(view));
     EXPECT_EQ(d.visibleSize(), Size(320, 480));
     EXPECT_EQ(Scene::create()->contentSize(), Size(320, 480));
+}
+
+// The renderer is handed what to draw: the running scene, the fade overlay's colour and alpha at
+// that frame, the design and frame sizes of the view.
+TEST_F(DirectorTest, TheRendererIsHandedTheSceneTheFadeAndTheSizesOfEachFrame) {
+    Director& d = Director::instance();
+    auto view = std::make_unique<HeadlessView>(Size(600, 900));
+    view->setDesignResolution({320, 480}, ResolutionPolicy::ShowAll);
+    d.setView(std::move(view));
+    HookRenderer renderer;
+    d.setRenderer(&renderer);
+    Scene* first = ProbeScene::make(nullptr, &log, "first");
+    d.runWithScene(first);
+    frames(1);
+    EXPECT_EQ(renderer.last.scene, first);
+    EXPECT_EQ(renderer.last.fade.a, 0);
+    EXPECT_EQ(renderer.last.design, Size(320, 480));
+    EXPECT_EQ(renderer.last.frame, Size(600, 900));
+
+    Scene* second = ProbeScene::make(nullptr, &log, "second");
+    d.replaceSceneFade(second, 4 * kFrame, Color3B{10, 20, 30});
+    frames(2);  // the fade starts, then a quarter of it: half way to the full overlay
+    EXPECT_EQ(renderer.last.scene, first);
+    EXPECT_EQ(renderer.last.fade, (Color4B{10, 20, 30, 128}));
+    frames(1);  // the midpoint: the new scene under the full overlay
+    EXPECT_EQ(renderer.last.scene, second);
+    EXPECT_EQ(renderer.last.fade, (Color4B{10, 20, 30, 255}));
+    frames(2);
+    EXPECT_EQ(renderer.last.fade.a, 0);
+    d.setRenderer(nullptr);
 }
 
 TEST_F(DirectorTest, EndIsSeenByTheLoopAndResetDropsEverything) {

@@ -7,9 +7,13 @@
 
 #include "alloc_counter.h"
 #include "core_fixtures.h"
+#include "gles_fixture.h"
 #include "vq/action.h"
 #include "vq/event.h"
 #include "vq/platform.h"
+#include "vq/sprite.h"
+#include "vq/texture.h"
+#include "vq/view.h"
 
 
 namespace vq::test {
@@ -63,6 +67,44 @@ TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(touches, 240 * 30);
     events.dispatchTouches(TouchPhase::Ended, down);
+}
+
+// The window's GL ES 2 canvas draws a steady frame (turning, moving sprites of two pictures under
+// a fade) without an allocation once its arrays have grown.
+TEST_F(FrameAllocation, TheGlEs2CanvasDrawsSteadyFramesWithoutAllocating) {
+    if (!alloc_counter::kAllocationsCounted)
+        GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    detail::GlesRenderer* gles = offscreenGles();
+    if (!gles) GTEST_SKIP() << "no GL ES 2 context on the offscreen video driver";
+    Director& d = Director::instance();
+    d.setView(std::make_unique<HeadlessView>(Size(100, 100)));
+    d.view()->setDesignResolution({50, 100}, ResolutionPolicy::ShowAll);  // bars left and right
+    Image image;
+    image.width = image.height = 4;
+    image.pixels.assign(4 * 4 * 4, 200);
+    TextureCache::instance().add("p.png", image);
+    TextureCache::instance().add("q.png", std::move(image));
+    for (int i = 0; i < 2000; ++i) {
+        Sprite* s = Sprite::create(i % 3 ? "p.png" : "q.png");
+        const Vec2 at{float(i % 50), float(i % 100)};
+        s->setPosition(at);
+        s->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
+        s->runAction(RepeatForever::create(
+            Sequence::create({MoveTo::create(0.5f, {at.x + 10, at.y}), MoveTo::create(0.5f, at)})));
+        stage()->addChild(s);
+    }
+    d.setRenderer(gles);
+    frames(30);
+    const long before = alloc_counter::allocations().load();
+    FrameContent content = d.frameContent();
+    for (int i = 0; i < 120; ++i) {
+        d.drawFrame(kFrame);
+        content.fade.a = static_cast<std::uint8_t>(i);
+        gles->drawFrame(content);
+    }
+    EXPECT_EQ(alloc_counter::allocations().load() - before, 0);
+    d.setRenderer(nullptr);
+    TextureCache::instance().clear();
 }
 
 // A handler may dispatch touches itself (a tool replaying input, a test driving a button): the

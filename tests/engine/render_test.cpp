@@ -234,7 +234,7 @@ protected:
         Image image;
         if (!renderer) return image;
         const std::string path = dir_.file("shot.png");
-        EXPECT_TRUE(renderer->saveScreenshot(path));
+        EXPECT_TRUE(renderer->saveScreenshot(Director::instance().frameContent(), path));
         std::vector<std::uint8_t> bytes;
         EXPECT_TRUE(FileUtils::instance().readBytes(path, bytes));
         std::string error;

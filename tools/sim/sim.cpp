@@ -374,7 +374,7 @@ Json Sim::execute(const driver::Command& c) {
             if (!renderer_) renderer_ = vq::createOffscreenRenderer();
             if (!renderer_) {
                 failure("no offscreen renderer");
-            } else if (!renderer_->saveScreenshot(c.text)) {
+            } else if (!renderer_->saveScreenshot(director.frameContent(), c.text)) {
                 failure("cannot write " + c.text);
             } else {
                 answer["path"] = c.text;

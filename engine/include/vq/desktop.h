@@ -43,8 +43,10 @@ struct DesktopOptions {
     bool paced = true;
     // Use SDL's software renderer even where an accelerated one exists.
     bool software = false;
-    // SDL's render driver by name ("opengles2", the phone's, "opengl", ...); "" lets SDL choose.
-    // A named driver that SDL lacks or cannot start fails the window: no other takes its place.
+    // SDL's renderer with its render driver by name ("opengl", "opengles2", "software", ...); ""
+    // draws with the engine's GL ES 2 canvas (the phone's render path), or SDL's renderer as SDL
+    // chooses it where the canvas cannot start. A named driver that SDL lacks or cannot start fails
+    // the window: no other takes its place.
     std::string renderDriver;
 };
 
@@ -116,7 +118,8 @@ public:
     void pushFocus(bool focused);
     void pushQuit();
 
-    // Whether presenting waits for vsync, and the renderer's name ("opengl", "software", ...).
+    // Whether presenting waits for vsync, and the renderer's name ("gles2-canvas", "opengl",
+    // "software", ...).
     bool vsync() const;
     std::string rendererName() const;
     bool isBackground() const;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "vq/math.h"
+#include "vq/render.h"
 
 namespace vq {
 
@@ -62,6 +63,9 @@ public:
     // transitionColor(). 0 when no fade runs.
     float transitionOverlayAlpha() const;
     Color3B transitionColor() const;
+    // What the renderer is handed to draw now: the running scene, the fade overlay (its alpha
+    // rounded to a byte), the view's design and frame sizes.
+    FrameContent frameContent() const;
 
     // Asks the application to end; the platform's loop sees isEnding() and stops.
     void end();

@@ -43,14 +43,22 @@ public:
     virtual void fillRect(const Rect& rect, Color4B color) = 0;
 };
 
-// Draws the running scene graph: visible nodes in z order, each with its inherited opacity.
+// What one frame shows, handed to the renderer by the director.
+struct FrameContent {
+    Node* scene = nullptr;  // the running scene; null draws black
+    Color4B fade{0, 0, 0, 0};  // the fade overlay over the whole frame; alpha 0 when no fade runs
+    Size design;               // the design size
+    Size frame;                // the view's frame in pixels (the design size without a view)
+};
+
+// Draws the scene graph: visible nodes in z order, each with its inherited opacity.
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    // The running scene plus the fade overlay, as the director shows it.
-    virtual void drawFrame() = 0;
-    // Draws the running scene offscreen at the design size and writes a PNG. No display needed.
-    virtual bool saveScreenshot(const std::string& path) = 0;
+    // Black, the scene, the fade overlay, on the renderer's target.
+    virtual void drawFrame(const FrameContent& content) = 0;
+    // Draws `content` offscreen at the design size and writes a PNG. No display needed.
+    virtual bool saveScreenshot(const FrameContent& content, const std::string& path) = 0;
 };
 
 // Visits `root` and its visible subtree in drawing order, calling Node::draw on each: a node's
@@ -117,9 +125,8 @@ void visitInDrawingOrder(Node* root, Fn&& fn, Hidden hidden, const Affine& paren
     else detail::TreeDrawer::walk<Hidden::Visit>(root, fn, parentWorld, parentOpacity, true);
 }
 
-// A renderer that draws with SDL's software renderer into a surface of the design size: works
-// with no display at all. Used by velquar-sim's screenshot command and by tests. Null (after a log
-// line) if SDL cannot make the surface.
+// A renderer that draws with SDL's software renderer into a surface of the design size it is
+// handed: works with no display at all. Used by velquar-sim's screenshot command and by tests.
 std::unique_ptr<Renderer> createOffscreenRenderer();
 
 }  // namespace vq

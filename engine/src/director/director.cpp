@@ -2,6 +2,7 @@
 #include "vq/director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "director/runtime.h"
 #include "director/task_queue.h"
@@ -125,6 +126,19 @@ float Director::transitionOverlayAlpha() const {
 
 Color3B Director::transitionColor() const { return impl_->fade.color; }
 
+FrameContent Director::frameContent() const {
+    FrameContent c;
+    c.scene = running_;
+    const float overlay = transitionOverlayAlpha();
+    if (overlay > 0) {
+        const Color3B color = transitionColor();
+        c.fade = Color4B{color.r, color.g, color.b, static_cast<std::uint8_t>(std::fmin(overlay, 1.0f) * 255.0f + 0.5f)};
+    }
+    c.design = visibleSize();
+    c.frame = view_ ? view_->frameSize() : c.design;
+    return c;
+}
+
 void Director::end() { ending_ = true; }
 
 // --- Frame loop ---
@@ -193,7 +207,7 @@ void Director::drawFrame(float dt) {
     }
 
     // 7. Drawing.
-    if (renderer_) renderer_->drawFrame();
+    if (renderer_) renderer_->drawFrame(frameContent());
 
     // 8. Objects nobody kept.
     autorelease_pool::drain();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "vq/director.h"
 #include "vq/node.h"
 #include "vq/scene.h"
 #include "vq/render.h"
@@ -63,14 +62,6 @@ int drawBorderFill(Canvas& canvas, Node* root, Size design, Color4B overlay) {
     if (overlay.a > 0)
         canvas.fillRect(Rect(-design.width, -design.height, 3 * design.width, 3 * design.height), overlay);
     return count;
-}
-
-int drawDirectorBorder(Canvas& canvas, Size design) {
-    Director& director = Director::instance();
-    const float alpha = std::fmin(director.transitionOverlayAlpha(), 1.0f);
-    const Color3B c = director.transitionColor();
-    const Color4B overlay{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha > 0 ? alpha * 255.0f + 0.5f : 0)};
-    return drawBorderFill(canvas, director.runningScene(), design, overlay);
 }
 
 }  // namespace vq::detail

@@ -23,7 +23,4 @@ constexpr int kMaxBorderLayers = 4;
 // Returns how many pictures it drew into the bars.
 int drawBorderFill(Canvas& canvas, Node* root, Size design, Color4B overlay);
 
-// The same for what the director shows: its running scene and its fade.
-int drawDirectorBorder(Canvas& canvas, Size design);
-
 }  // namespace vq::detail

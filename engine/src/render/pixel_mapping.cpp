@@ -16,6 +16,12 @@ PixelMapping mappingForView(const View& view, Size output) {
     return m;
 }
 
+PixelMapping mappingForFrame(Size design, Size frame, Size output) {
+    HeadlessView view(frame);
+    view.setDesignResolution(design, ResolutionPolicy::ShowAll);
+    return mappingForView(view, output);
+}
+
 PixelMapping mappingOneToOne(float designHeight) {
     PixelMapping m;
     m.designHeight = designHeight;

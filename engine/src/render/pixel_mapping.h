@@ -19,6 +19,8 @@ struct PixelMapping {
 // The view's show-all placement on a target of `output` pixels. The view counts in frame pixels;
 // a target with more pixels than the frame (a high-density screen) scales everything by the ratio.
 PixelMapping mappingForView(const View& view, Size output);
+// The same for a view of `frame` pixels showing `design`.
+PixelMapping mappingForFrame(Size design, Size frame, Size output);
 
 // The design area drawn 1:1 at the target's top left (offscreen targets of the design size).
 PixelMapping mappingOneToOne(float designHeight);

@@ -109,12 +109,15 @@ protected:
                 "XDG_DATA_HOME=" + tmp.file("xdg"), "SDL_AUDIODRIVER=none-such"};
     }
 
-    RunResult velquar(const std::string& script, std::vector<std::string> extra, double seconds = 240) {
+    RunResult velquar(const std::string& script, std::vector<std::string> extra, double seconds = 240,
+                      const std::vector<std::string>& moreEnv = {}) {
         const std::string path = tmp.file("script-" + std::to_string(++runs) + ".txt");
         EXPECT_TRUE(desktoptest::writeFile(path, script));
         std::vector<std::string> argv{VQ_DESKTOP_BIN, "--script", path};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        RunResult r = desktoptest::run(argv, env(), seconds, tmp.path());
+        std::vector<std::string> environment = env();
+        environment.insert(environment.end(), moreEnv.begin(), moreEnv.end());
+        RunResult r = desktoptest::run(argv, environment, seconds, tmp.path());
         EXPECT_FALSE(r.timedOut) << "velquar did not end; its log:\n" << r.err;
         return r;
     }
@@ -205,6 +208,66 @@ TEST_F(WindowTest, TheOpenGlEs2DriverDrawsTheFrameTheSimDraws) {
                                          "--data", tmp.file("data"), "--record", tmp.file("rec.txt")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(", renderer opengles2, "), std::string::npos) << r.err;
+    sim(tmp.file("rec.txt"), seed, tmp.file("replay-data"));
+    expectTheSimsGameplayFrame();
+}
+
+// By default the window draws through the engine's own GL ES 2 canvas, and its frames are SDL's
+// renderer's: the same menu and the same game after a cut (particles, streak, labels), the bars
+// of a window of another shape (600 x 900) filled the same way.
+TEST_F(WindowTest, TheDefaultGlEs2CanvasDrawsTheFramesSdlsRendererDraws) {
+    const std::uint32_t seed = 11;
+    auto shots = [&](const std::string& name, std::vector<std::string> driver) {
+        const std::string script = std::string("wait 1\nscreenshot ") + tmp.file(name + "-menu.png") + "\n" +
+                                   kToGameplay + kThrow + "screenshot " + tmp.file(name + "-game.png") + "\n";
+        std::vector<std::string> args{"--fast", "--window", "600x900", "--seed", std::to_string(seed), "--data",
+                                      tmp.file(name + "-data")};
+        args.insert(args.end(), driver.begin(), driver.end());
+        return velquar(script, args);
+    };
+    const RunResult canvas = shots("canvas", {});
+    ASSERT_EQ(canvas.exitCode, 0) << canvas.err;
+    EXPECT_NE(canvas.err.find(", renderer gles2-canvas, "), std::string::npos) << canvas.err;
+    const RunResult sdl = shots("sdl", {"--render-driver", "opengl"});
+    ASSERT_EQ(sdl.exitCode, 0) << sdl.err;
+    EXPECT_NE(sdl.err.find(", renderer opengl, "), std::string::npos) << sdl.err;
+
+    for (const std::string frame : {"menu", "game"}) {
+        vq::Image ours, theirs;
+        ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-" + frame + ".png"), ours)) << frame;
+        ASSERT_TRUE(desktoptest::loadPng(tmp.file("sdl-" + frame + ".png"), theirs)) << frame;
+        ASSERT_EQ(ours.width, 600);
+        ASSERT_EQ(ours.height, 900);
+        EXPECT_GT(desktoptest::greySpread(ours), 20) << frame << ": a blank window";
+        // The whole window, bars included; rounding may differ by a step here and there.
+        EXPECT_LT(desktoptest::designAreaDifference(ours, 1, 0, 0, theirs), 0.5) << frame;
+    }
+    vq::Image menu, game;
+    ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-menu.png"), menu));
+    ASSERT_TRUE(desktoptest::loadPng(tmp.file("canvas-game.png"), game));
+    EXPECT_GT(desktoptest::designAreaDifference(game, 1, 0, 0, menu), 10) << "menu and game cannot be told apart";
+}
+
+// A machine without an OpenGL driver still gets a window: SDL's renderer draws it (here its
+// software renderer), and it is the frame the sim draws.
+TEST_F(WindowTest, WithoutAnOpenGlDriverTheWindowFallsBackToSdlsRenderer) {
+    const std::uint32_t seed = 11;
+    const std::string script = std::string("wait 1\nscreenshot ") + tmp.file("menu.png") + "\n" + kToGameplay +
+                               "screenshot " + tmp.file("gameplay.png") + "\n" + kThrow;
+    // The failed dlopen leaves glibc's dlerror message in thread-local storage, which
+    // LeakSanitizer does not see as reachable: not ours to free.
+    const std::string suppressions = tmp.file("lsan.supp");
+    ASSERT_TRUE(desktoptest::writeFile(suppressions, "leak:_dlerror_run\n"));
+    const RunResult r = velquar(script,
+                                {"--fast", "--seed", std::to_string(seed), "--data", tmp.file("data"), "--record",
+                                 tmp.file("rec.txt")},
+                                240,
+                                {"SDL_OPENGL_LIBRARY=" + tmp.file("none/libGL.so.1"),
+                                 "SDL_VIDEO_EGL_DRIVER=" + tmp.file("none/libEGL.so.1"),
+                                 "LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(countOf(r.err, "SDL's renderer draws"), 1) << r.err;
+    EXPECT_NE(r.err.find(", renderer software, "), std::string::npos) << r.err;
     sim(tmp.file("rec.txt"), seed, tmp.file("replay-data"));
     expectTheSimsGameplayFrame();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "backends/sdl/gles_renderer.h"
 #include "backends/sdl/sdl_renderer.h"
 #include "backends/sdl/sdl_window_view.h"
 #include "vq/desktop.h"
@@ -58,7 +59,7 @@ struct SdlPlatform::Impl {
     SDL_Renderer* sdlRenderer = nullptr;
     bool firstFrameLogged = false;
     std::vector<Touch> oneTouch = std::vector<Touch>(1);  // reused: a touch makes no list
-    std::unique_ptr<detail::SdlRenderer> renderer;
+    std::unique_ptr<detail::WindowRenderer> renderer;
     detail::SdlWindowView* view = nullptr;  // owned by the director
     RefPtr<Node> overlay;
     DesktopListener* listener = nullptr;
@@ -93,7 +94,8 @@ struct SdlPlatform::Impl {
     // --- Window and renderer ---
     bool initVideo();
     void closeWindow();
-    void beforePresent(detail::SdlCanvas& canvas);
+    bool makeRenderer(bool canvas, bool wantVsync);
+    void beforePresent(detail::WindowRenderer& renderer);
 
     // --- Events ---
     void handleEvents();
@@ -145,22 +147,11 @@ bool SdlPlatform::Impl::initVideo() {
     return true;
 }
 
-void SdlPlatform::Impl::beforePresent(detail::SdlCanvas& canvas) {
-    // The host's own screens belong to the whole window, the bars around the design area too.
-    SDL_RenderSetClipRect(sdlRenderer, nullptr);
-    if (overlay) drawTree(canvas, overlay.get());
-    canvas.flush();
+void SdlPlatform::Impl::beforePresent(detail::WindowRenderer& r) {
+    if (overlay) drawTree(r.canvas(), overlay.get());
     if (!capture) return;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(sdlRenderer, &w, &h) != 0 || w <= 0 || h <= 0) {
-        log("desktop: screenshot: no output size (%s)", SDL_GetError());
-        return;
-    }
-    capture->width = w;
-    capture->height = h;
-    capture->pixels.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    if (SDL_RenderReadPixels(sdlRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, capture->pixels.data(), w * 4) != 0) {
-        log("desktop: screenshot: cannot read the window's pixels (%s)", SDL_GetError());
+    if (!r.readPixels(*capture)) {
+        log("desktop: screenshot: cannot read the window's pixels");
         return;
     }
     // The back buffer's alpha is whatever the driver left there; a screen is opaque.
@@ -168,9 +159,42 @@ void SdlPlatform::Impl::beforePresent(detail::SdlCanvas& canvas) {
     captured = true;
 }
 
+// The window's renderer: the GL ES 2 canvas (the phone's path) if `canvas`, else, or where the
+// canvas cannot start, SDL's renderer.
+bool SdlPlatform::Impl::makeRenderer(bool canvas, bool wantVsync) {
+    if (canvas) {
+        if (auto gles = detail::GlesRenderer::create(window, wantVsync)) {
+            rendererName = detail::GlesRenderer::kName;
+            vsync = gles->vsync();
+            renderer = std::move(gles);
+            return true;
+        }
+        log("desktop: the GL ES 2 canvas does not start; SDL's renderer draws");
+    }
+    const Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (!options.renderDriver.empty()) {
+        sdlRenderer = createNamedRenderer(window, options.renderDriver, wantVsync);
+        if (!sdlRenderer) return false;
+    } else if (!options.software) {
+        if (wantVsync) sdlRenderer = SDL_CreateRenderer(window, -1, accelerated | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, accelerated);
+    }
+    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer) {
+        log("desktop: cannot make a renderer for the window (%s)", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdlRenderer, &info);
+    rendererName = info.name ? info.name : "?";
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    renderer = std::make_unique<detail::SdlRenderer>(sdlRenderer);
+    return true;
+}
+
 void SdlPlatform::Impl::closeWindow() {
     if (Director::instance().renderer() == renderer.get()) Director::instance().setRenderer(nullptr);
-    renderer.reset();  // its textures belong to sdlRenderer
+    renderer.reset();  // its textures belong to sdlRenderer or its context to the window
     if (view) view->detachWindow();
     view = nullptr;
     if (sdlRenderer) SDL_DestroyRenderer(sdlRenderer);
@@ -226,38 +250,31 @@ std::unique_ptr<View> SdlPlatform::createView(const std::string& title, const Re
             h = fh;
         }
     }
-    im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // By default the GL ES 2 canvas draws, and its context needs the window made for OpenGL; SDL's
+    // renderers remake the window as they need it. Where no OpenGL window can be made (no GL
+    // driver), SDL's renderer draws in a plain one.
+    bool canvas = im.options.renderDriver.empty() && !im.options.software;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (canvas) {
+        detail::GlesRenderer::requestContext();
+        im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                     flags | SDL_WINDOW_OPENGL);
+        if (!im.window) {
+            log("desktop: no OpenGL window (%s); SDL's renderer draws", SDL_GetError());
+            canvas = false;
+        }
+    }
+    if (!im.window) im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!im.window) {
         log("desktop: cannot open a window (%s)", SDL_GetError());
         return nullptr;
     }
 
-    const bool wantVsync = im.options.vsync && im.options.paced;
-    const Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (!im.options.renderDriver.empty()) {
-        im.sdlRenderer = createNamedRenderer(im.window, im.options.renderDriver, wantVsync);
-        if (!im.sdlRenderer) {
-            SDL_DestroyWindow(im.window);
-            im.window = nullptr;
-            return nullptr;
-        }
-    } else if (!im.options.software) {
-        if (wantVsync) im.sdlRenderer = SDL_CreateRenderer(im.window, -1, accelerated | SDL_RENDERER_PRESENTVSYNC);
-        if (!im.sdlRenderer) im.sdlRenderer = SDL_CreateRenderer(im.window, -1, accelerated);
-    }
-    if (!im.sdlRenderer) im.sdlRenderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!im.sdlRenderer) {
-        log("desktop: cannot make a renderer for the window (%s)", SDL_GetError());
+    if (!im.makeRenderer(canvas, im.options.vsync && im.options.paced)) {
         SDL_DestroyWindow(im.window);
         im.window = nullptr;
         return nullptr;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(im.sdlRenderer, &info);
-    im.rendererName = info.name ? info.name : "?";
-    im.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-
     int ww = w, wh = h;
     SDL_GetWindowSize(im.window, &ww, &wh);
     log("desktop: window %dx%d, renderer %s, vsync %s", ww, wh, im.rendererName.c_str(), im.vsync ? "on" : "off");
@@ -265,8 +282,7 @@ std::unique_ptr<View> SdlPlatform::createView(const std::string& title, const Re
     auto view = std::make_unique<detail::SdlWindowView>(im.window, Size(float(ww), float(wh)));
     view->setTitle(title);
     im.view = view.get();
-    im.renderer = std::make_unique<detail::SdlRenderer>(im.sdlRenderer, im.view);
-    im.renderer->setBeforePresent([&im](detail::SdlCanvas& canvas) { im.beforePresent(canvas); });
+    im.renderer->setBeforePresent([&im](detail::WindowRenderer& r) { im.beforePresent(r); });
     Director::instance().setRenderer(im.renderer.get());
     return view;
 }
@@ -445,7 +461,8 @@ void SdlPlatform::Impl::updateLifecycle() {
 // While the frame loop is stopped nothing draws; a window that was uncovered or resized shows the
 // frozen state again (drawn only, nothing stepped).
 void SdlPlatform::Impl::redrawIfStopped() {
-    if (renderer && !Director::instance().isAnimating()) renderer->drawFrame();
+    Director& director = Director::instance();
+    if (renderer && !director.isAnimating()) renderer->drawFrame(director.frameContent());
 }
 
 // --- Loop ---
@@ -531,7 +548,7 @@ bool SdlPlatform::screenshot(Image& out) {
     }
     im.capture = &out;
     im.captured = false;
-    im.renderer->drawFrame();
+    im.renderer->drawFrame(Director::instance().frameContent());
     im.capture = nullptr;
     return im.captured;
 }

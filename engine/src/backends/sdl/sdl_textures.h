@@ -1,49 +1,23 @@
-// The GPU copies of vq::Textures for one SDL_Renderer, keyed by the texture's generation (unique
-// for the pixels it holds, so a replaced image or a new texture at a reused address never shows a
-// stale copy). A texture seen with a new generation drops its old copy at once (a label whose text
-// changes every frame keeps one copy, not hundreds); copies not drawn for a while are destroyed at
-// the end of a frame.
+// The SDL textures of vq::Textures for one SDL_Renderer (see gpu_textures.h for their lifetime).
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
-#include <unordered_map>
-
-namespace vq {
-class Texture;
-}
+#include "backends/sdl/gpu_textures.h"
 
 namespace vq::detail {
 
-class SdlTextures {
+// Uploads with blending and linear sampling.
+struct SdlTextureBackend {
+    using Handle = SDL_Texture*;
+    SDL_Renderer* renderer;
+    SDL_Texture* upload(const Texture& texture) const;
+    void destroy(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+class SdlTextures : public GpuTextures<SdlTextureBackend> {
 public:
-    explicit SdlTextures(SDL_Renderer* renderer) : renderer_(renderer) {}
-    ~SdlTextures() { clear(); }
-    SdlTextures(const SdlTextures&) = delete;
-    SdlTextures& operator=(const SdlTextures&) = delete;
-
-    // The SDL texture for `texture`, uploaded on first use with blending and linear sampling.
-    // Null if SDL cannot make it (logged once per texture).
-    SDL_Texture* get(const Texture& texture);
-    // Destroys copies unused for `keepFrames` frames; call once per frame.
-    void endFrame(unsigned keepFrames = 300);
-    void clear();
-    std::size_t size() const { return entries_.size(); }
-
-private:
-    struct Entry {
-        SDL_Texture* texture = nullptr;
-        std::uint64_t lastUsed = 0;
-        const Texture* owner = nullptr;  // only compared, never followed: it may be gone
-    };
-    void destroy(std::unordered_map<std::uint64_t, Entry>::iterator it);
-    SDL_Renderer* renderer_;
-    std::unordered_map<std::uint64_t, Entry> entries_;
-    // The generation last uploaded for each texture address. Only one live texture can have an
-    // address, so an older generation there is garbage whoever owned it.
-    std::unordered_map<const Texture*, std::uint64_t> byAddress_;
-    std::uint64_t frame_ = 0;
+    explicit SdlTextures(SDL_Renderer* renderer) : GpuTextures(SdlTextureBackend{renderer}) {}
 };
 
 }  // namespace vq::detail

@@ -1,0 +1,219 @@
+#include "backends/sdl/batch_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vq/texture.h"
+
+namespace vq::detail {
+
+namespace {
+
+constexpr int kInitialRuns = 256;
+
+SDL_Color toSdl(Color4B c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
+
+SDL_Vertex lerp(const SDL_Vertex& p, const SDL_Vertex& q, float t) {
+    auto mix = [t](float a, float b) { return a + (b - a) * t; };
+    auto mixByte = [t](Uint8 a, Uint8 b) {
+        return static_cast<Uint8>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
+    };
+    return SDL_Vertex{{mix(p.position.x, q.position.x), mix(p.position.y, q.position.y)},
+                      {mixByte(p.color.r, q.color.r), mixByte(p.color.g, q.color.g), mixByte(p.color.b, q.color.b),
+                       mixByte(p.color.a, q.color.a)},
+                      {mix(p.tex_coord.x, q.tex_coord.x), mix(p.tex_coord.y, q.tex_coord.y)}};
+}
+
+// Keeps the part of the convex polygon `in` (n vertices) where side(v) >= 0; at most n + 1 out.
+template <class Side>
+int clipPolygon(const SDL_Vertex* in, int n, SDL_Vertex* out, Side side) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const SDL_Vertex& p = in[i];
+        const SDL_Vertex& q = in[(i + 1) % n];
+        const float sp = side(p), sq = side(q);
+        if (sp >= 0) out[m++] = p;
+        if ((sp >= 0) != (sq >= 0)) out[m++] = lerp(p, q, sp / (sp - sq));
+    }
+    return m;
+}
+
+bool finite(const SDL_Vertex& v) { return std::isfinite(v.position.x) && std::isfinite(v.position.y); }
+
+}  // namespace
+
+BatchCanvas::BatchCanvas(bool smoothTurns)
+    : smoothTurns_(smoothTurns), vertices_(kInitialVertices), indices_(kInitialVertices * 3 / 2) {
+    runs_.reserve(kInitialRuns);
+}
+
+void BatchCanvas::setMapping(const PixelMapping& m, Size target) {
+    flush();
+    mapping_ = m;
+    // x' = offsetX + x * scale, y' = offsetY + (designHeight - y) * scale.
+    toPixels_ = Affine{m.scale, 0, 0, -m.scale, m.offsetX, m.offsetY + m.designHeight * m.scale};
+    // Far enough out that nothing cut there could show, near enough that rasterisers and their
+    // fixed-point arithmetic never see a huge number, whatever a node's scale.
+    const float margin = std::fmax(std::fmax(target.width, target.height), 64.0f);
+    boundMinX_ = -margin;
+    boundMinY_ = -margin;
+    boundMaxX_ = target.width + margin;
+    boundMaxY_ = target.height + margin;
+}
+
+BatchCanvas::TextureId BatchCanvas::lookUp(const Texture& texture) {
+    if (&texture == lastTexture_ && texture.generation() == lastGeneration_) return lastId_;
+    lastId_ = textureId(texture);
+    lastTexture_ = &texture;
+    lastGeneration_ = texture.generation();
+    return lastId_;
+}
+
+int BatchCanvas::startRun(TextureId texture, int vertices, int indices) {
+    const std::size_t needV = static_cast<std::size_t>(vertexCount_ + vertices);
+    const std::size_t needI = static_cast<std::size_t>(indexCount_ + indices);
+    if (vertices_.size() < needV) vertices_.resize(std::max(needV, vertices_.size() * 2));
+    if (indices_.size() < needI) indices_.resize(std::max(needI, indices_.size() * 2));
+    vertexRoom_ = static_cast<int>(vertices_.size());
+    indexRoom_ = static_cast<int>(indices_.size());
+    if (runs_.empty() || texture != runTexture_) {
+        if (!runs_.empty()) runs_.back().indexCount = indexCount_ - runs_.back().firstIndex;
+        runs_.push_back(Run{texture, indexCount_, 0});
+        runTexture_ = texture;
+    }
+    return vertexCount_;
+}
+
+void BatchCanvas::flush() {
+    if (indexCount_ > 0) {
+        runs_.back().indexCount = indexCount_ - runs_.back().firstIndex;
+        drawRuns(runs_.data(), static_cast<int>(runs_.size()), vertices_.data(), vertexCount_, indices_.data(),
+                 indexCount_);
+    }
+    runs_.clear();
+    vertexCount_ = indexCount_ = 0;
+}
+
+void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int count) {
+    // Four cuts add at most four vertices to a quad's four.
+    constexpr int kMax = 4 + 4;
+    SDL_Vertex a[kMax], b[kMax];
+    if (count < 3 || count > 4) return;
+    for (int i = 0; i < count; ++i) {
+        if (!finite(polygon[i])) return;
+        a[i] = polygon[i];
+    }
+    int n = count;
+    n = clipPolygon(a, n, b, [this](const SDL_Vertex& v) { return v.position.x - boundMinX_; });
+    n = clipPolygon(b, n, a, [this](const SDL_Vertex& v) { return boundMaxX_ - v.position.x; });
+    n = clipPolygon(a, n, b, [this](const SDL_Vertex& v) { return v.position.y - boundMinY_; });
+    n = clipPolygon(b, n, a, [this](const SDL_Vertex& v) { return boundMaxY_ - v.position.y; });
+    if (n < 3) return;
+    const int base = beginRun(texture, n, (n - 2) * 3);
+    for (int i = 0; i < n; ++i) vertices_[static_cast<std::size_t>(base + i)] = a[i];
+    for (int i = 1; i + 1 < n; ++i) {
+        int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
+        idx[0] = base;
+        idx[1] = base + i;
+        idx[2] = base + i + 1;
+        indexCount_ += 3;
+    }
+    vertexCount_ += n;
+}
+
+void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                              Color4B color) {
+    if (color.a == 0 || size.width == 0 || size.height == 0) return;
+    const TextureId t = lookUp(texture);
+    if (!t) return;
+    const Affine m = toPixels_ * world;
+    // The content's top-left corner (0, height) in pixels, and its two edges from there. The uv
+    // rectangle's origin lands on that corner; a negative extent runs the other way (a mirror).
+    const float x0 = m.c * size.height + m.tx, y0 = m.d * size.height + m.ty;
+    const float acrossX = m.a * size.width, acrossY = m.b * size.width;
+    const float downX = -m.c * size.height, downY = -m.d * size.height;
+    const float x1 = x0 + acrossX, y1 = y0 + acrossY;
+    const float x2 = x1 + downX, y2 = y1 + downY;
+    const float x3 = x0 + downX, y3 = y0 + downY;
+    const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
+    const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    const bool inside = insideBound(x0, y0) && insideBound(x1, y1) && insideBound(x2, y2) && insideBound(x3, y3);
+    const bool upright = acrossY == 0 && downX == 0 && acrossX > 0 && downY > 0 && u1 > u0 && v1 > v0;
+    if (!inside || (smoothTurns_ && !upright)) {
+        const SDL_Vertex quad[4] = {
+            {{x0, y0}, c, {u0, v0}}, {{x1, y1}, c, {u1, v0}}, {{x2, y2}, c, {u1, v1}}, {{x3, y3}, c, {u0, v1}}};
+        if (!inside) return addClipped(t, quad, 4);
+        return copyTurned(t, texture, uv, size, world, color, quad);
+    }
+    // The common case, written straight into the run.
+    const int base = beginRun(t, 4, 6);
+    SDL_Vertex* out = vertices_.data() + base;
+    out[0] = SDL_Vertex{{x0, y0}, c, {u0, v0}};
+    out[1] = SDL_Vertex{{x1, y1}, c, {u1, v0}};
+    out[2] = SDL_Vertex{{x2, y2}, c, {u1, v1}};
+    out[3] = SDL_Vertex{{x3, y3}, c, {u0, v1}};
+    writeQuadIndices(base);
+}
+
+void BatchCanvas::addQuad(TextureId t, const SDL_Vertex quad[4]) {
+    const int base = beginRun(t, 4, 6);
+    std::copy(quad, quad + 4, vertices_.data() + base);
+    writeQuadIndices(base);
+}
+
+void BatchCanvas::writeQuadIndices(int base) {
+    int* idx = indices_.data() + indexCount_;
+    idx[0] = base;
+    idx[1] = base + 1;
+    idx[2] = base + 2;
+    idx[3] = base;
+    idx[4] = base + 2;
+    idx[5] = base + 3;
+    vertexCount_ += 4;
+    indexCount_ += 6;
+}
+
+void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, int count) {
+    count -= count % 3;
+    if (count <= 0) return;
+    TextureId t = 0;
+    if (texture) {
+        t = lookUp(*texture);
+        if (!t) return;
+    }
+    for (int i = 0; i < count; i += 3) {
+        SDL_Vertex tri[3];
+        bool inside = true;
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = vertices[i + k];
+            const Vec2 p = toPixels_.apply(v.position);
+            tri[k] = SDL_Vertex{{p.x, p.y}, toSdl(v.color), {v.uv.x, v.uv.y}};
+            inside = inside && insideBound(p.x, p.y);
+        }
+        if (!inside) {
+            addClipped(t, tri, 3);
+            continue;
+        }
+        const int base = beginRun(t, 3, 3);
+        int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
+        for (int k = 0; k < 3; ++k) {
+            vertices_[static_cast<std::size_t>(base + k)] = tri[k];
+            idx[k] = base + k;
+        }
+        vertexCount_ += 3;
+        indexCount_ += 3;
+    }
+}
+
+void BatchCanvas::fillRect(const Rect& rect, Color4B color) {
+    if (color.a == 0) return;
+    const Vec2 tl = mapping_.toPixels({rect.minX(), rect.maxY()});
+    const Vec2 br = mapping_.toPixels({rect.maxX(), rect.minY()});
+    const float x0 = std::fmax(tl.x, boundMinX_), y0 = std::fmax(tl.y, boundMinY_);
+    const float x1 = std::fmin(br.x, boundMaxX_), y1 = std::fmin(br.y, boundMaxY_);
+    if (!(x1 > x0 && y1 > y0)) return;  // empty, outside, or not a number
+    fillPixels(SDL_FRect{x0, y0, x1 - x0, y1 - y0}, color);
+}
+
+}  // namespace vq::detail

@@ -1,0 +1,108 @@
+// The part of a canvas every GPU backend shares: pictures, labels, streaks and particles become
+// vertices in the target's pixels, in one array, and each run of drawing with one texture is one
+// entry of a list of runs, in drawing order. The backend draws the runs at flush() (the renderer
+// flushes before a clip changes, before the target's pixels are read and before presenting).
+//
+// Nothing is handed on far outside the target: a quad or triangle with a corner outside the target
+// grown by its larger side on every side is cut to that bound, and one that is not a finite number
+// is skipped. The arrays grow to the largest frame's and are kept.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "render/pixel_mapping.h"
+#include "vq/render.h"
+
+namespace vq::detail {
+
+class BatchCanvas : public Canvas {
+public:
+    // Room from the start for a busy screen of the game, so that its frames never grow it.
+    static constexpr int kInitialVertices = 4096;
+    // The backend's name of a texture; 0 for none (plain colour).
+    using TextureId = std::uintptr_t;
+    // `indexCount` indices from `firstIndex`, all drawn with `texture`.
+    struct Run {
+        TextureId texture;
+        int firstIndex;
+        int indexCount;
+    };
+
+    // `target`: the target's size in pixels.
+    void setMapping(const PixelMapping& m, Size target);
+    const PixelMapping& mapping() const { return mapping_; }
+
+    void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                     Color4B color) override;
+    void drawTriangles(const Texture* texture, const Vertex* vertices, int count) override;
+    void fillRect(const Rect& rect, Color4B color) override;
+    // Hands the gathered runs to the backend.
+    void flush();
+
+    // Counts of the backend's draw calls since the last reset (benchmarks, tests of batching).
+    int drawCalls() const { return drawCalls_; }
+    void resetDrawCalls() { drawCalls_ = 0; }
+
+protected:
+    // `smoothTurns`: a turned or mirrored picture goes to copyTurned instead of the runs.
+    explicit BatchCanvas(bool smoothTurns);
+
+    // The backend's copy of `texture`, 0 if it has none.
+    virtual TextureId textureId(const Texture& texture) = 0;
+    // Draws `count` runs over the gathered arrays.
+    virtual void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
+                          const int* indices, int indexCount) = 0;
+    // A plain rectangle in the target's pixels, inside the bound.
+    virtual void fillPixels(const SDL_FRect& rect, Color4B color) = 0;
+    // With smoothTurns: one turned or mirrored picture on its own (`quad`: the same as vertices,
+    // corners in order around it, for what the backend cannot turn).
+    virtual void copyTurned(TextureId, const Texture&, const Rect&, Size, const Affine&, Color4B,
+                            const SDL_Vertex*) {}
+
+    // A quad in pixels, corners in order around it, into the run of `t`.
+    void addQuad(TextureId t, const SDL_Vertex quad[4]);
+    void countDrawCalls(int n) { drawCalls_ += n; }
+    // Forgets the last texture looked up: the copy it named may be gone.
+    void forgetLastTexture() { lastTexture_ = nullptr; }
+
+private:
+    TextureId lookUp(const Texture& texture);
+    // The six indices of the four vertices just written at `base`; counts them.
+    void writeQuadIndices(int base);
+    // Room for `vertices` more in the run of `texture`; returns the index of the first.
+    int beginRun(TextureId texture, int vertices, int indices) {
+        if (texture == runTexture_ && !runs_.empty() && vertexCount_ + vertices <= vertexRoom_ &&
+            indexCount_ + indices <= indexRoom_)
+            return vertexCount_;
+        return startRun(texture, vertices, indices);
+    }
+    // A new run (the texture changed) or more room.
+    int startRun(TextureId texture, int vertices, int indices);
+    // A convex polygon in pixels, cut to the bound and fanned into the run.
+    void addClipped(TextureId texture, const SDL_Vertex* polygon, int count);
+    bool insideBound(float x, float y) const {
+        return x >= boundMinX_ && x <= boundMaxX_ && y >= boundMinY_ && y <= boundMaxY_;
+    }
+
+    bool smoothTurns_;
+    PixelMapping mapping_;
+    Affine toPixels_;  // design units to the target's pixels
+    float boundMinX_ = -4096, boundMinY_ = -4096, boundMaxX_ = 4096, boundMaxY_ = 4096;
+    // What is gathered until the next flush.
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<Run> runs_;
+    TextureId runTexture_ = 0;
+    int vertexCount_ = 0, indexCount_ = 0;
+    int vertexRoom_ = kInitialVertices, indexRoom_ = kInitialVertices * 3 / 2;  // the arrays' sizes
+    // The last texture looked up, so that a run of one picture costs one lookup.
+    const Texture* lastTexture_ = nullptr;
+    std::uint64_t lastGeneration_ = 0;
+    TextureId lastId_ = 0;
+    int drawCalls_ = 0;
+};
+
+}  // namespace vq::detail

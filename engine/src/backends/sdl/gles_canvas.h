@@ -1,0 +1,51 @@
+// A canvas of our own on OpenGL ES 2 (the window's default, and the phone's render path): the
+// canvas writes each vertex once, into the array that is uploaded. One shader program draws
+// textured, coloured vertices (straight alpha, blended as SDL blends: source alpha over, the
+// target's alpha kept as coverage); one vertex buffer and one index buffer are re-specified with
+// the gathered arrays at each flush; each run of one texture is one glDrawElements. A fill is a
+// quad of a white texel in the same runs, so it costs no call of its own. Needs a current GL ES 2
+// context with 32-bit indices (GL ES 3 or GL_OES_element_index_uint).
+#pragma once
+
+#include "backends/sdl/batch_canvas.h"
+#include "backends/sdl/gles_functions.h"
+#include "backends/sdl/gpu_textures.h"
+
+namespace vq::detail {
+
+// Uploads RGBA pixels with linear sampling, clamped at the edges.
+struct GlesTextureBackend {
+    using Handle = GLuint;
+    const GlesFunctions* gl;
+    GLuint upload(const Texture& texture) const;
+    void destroy(GLuint t) const { gl->glDeleteTextures(1, &t); }
+};
+
+class GlesCanvas : public BatchCanvas {
+public:
+    // `gl` outlives the canvas; its context is current whenever the canvas is used.
+    explicit GlesCanvas(const GlesFunctions& gl);
+    ~GlesCanvas() override;
+    GlesCanvas(const GlesCanvas&) = delete;
+    GlesCanvas& operator=(const GlesCanvas&) = delete;
+
+    // The program, the buffers and the white texel; false (logged) if the context cannot.
+    bool init();
+    // A frame on a target of `target` pixels starts.
+    void beginFrame(Size target);
+    // After a frame is shown: flushes, and lets go of textures not drawn for a while.
+    void endFrame();
+
+private:
+    TextureId textureId(const Texture& texture) override;
+    void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                  int indexCount) override;
+    void fillPixels(const SDL_FRect& rect, Color4B color) override;
+
+    const GlesFunctions& gl_;
+    GpuTextures<GlesTextureBackend> textures_;
+    GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
+    GLint toClip_ = -1;  // the uniform mapping target pixels to clip space
+};
+
+}  // namespace vq::detail

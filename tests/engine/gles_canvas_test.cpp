@@ -1,0 +1,171 @@
+// The GL ES 2 canvas draws the frames the SDL canvas draws, in as few draws as there are runs of
+// one texture. Drawn on a hidden window of SDL's offscreen video driver (no display needed).
+#include "backends/sdl/gles_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core_fixtures.h"
+#include "gles_fixture.h"
+#include "temp_dir.h"
+#include "vq/files.h"
+#include "vq/sprite.h"
+#include "vq/texture.h"
+#include "vq/view.h"
+
+namespace vq::test {
+namespace {
+
+Image solid(Color4B c, int side = 8) {
+    Image image;
+    image.width = image.height = side;
+    image.pixels.resize(static_cast<std::size_t>(side * side * 4));
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = c.r;
+        image.pixels[i + 1] = c.g;
+        image.pixels[i + 2] = c.b;
+        image.pixels[i + 3] = c.a;
+    }
+    return image;
+}
+
+class GlesCanvasTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        gles_ = offscreenGles();
+        if (!gles_) GTEST_SKIP() << "no GL ES 2 context on the offscreen video driver";
+        Director::instance().setView(std::make_unique<HeadlessView>(Size(100, 100)));
+        Director::instance().view()->setDesignResolution({100, 100}, ResolutionPolicy::ShowAll);
+        TextureCache::instance().add("a.png", solid({255, 0, 0, 255}));
+        TextureCache::instance().add("b.png", solid({0, 0, 255, 255}));
+        TextureCache::instance().add("soft.png", solid({0, 255, 0, 96}));
+        gles_->setBeforePresent([this](detail::WindowRenderer& r) { ASSERT_TRUE(r.readPixels(shot_)); });
+    }
+    void TearDown() override {
+        if (gles_) gles_->setBeforePresent(nullptr);
+        TextureCache::instance().clear();
+        CoreTest::TearDown();
+    }
+
+    // One 10 x 10 sprite per letter of `sequence` ('a', 'b': opaque; 's': see-through green),
+    // each 5 units right of the one before, all overlapping.
+    void lineUp(const std::string& sequence) {
+        float x = 15;
+        for (char c : sequence) {
+            Sprite* s = Sprite::create(c == 's' ? "soft.png" : std::string(1, c) + ".png");
+            s->setScale(10.0f / 8);
+            s->setPosition(x, 55);
+            stage()->addChild(s);
+            x += 5;
+        }
+    }
+    // Draws the director's frame through the canvas; returns its draw calls.
+    int drawn(Color4B fade = {0, 0, 0, 0}) {
+        FrameContent content = Director::instance().frameContent();
+        content.fade = fade;
+        gles_->canvas().resetDrawCalls();
+        gles_->drawFrame(content);
+        return gles_->canvas().drawCalls();
+    }
+    Color4B pixel(int x, int y) const {
+        const std::uint8_t* p = &shot_.pixels[(static_cast<std::size_t>(y) * shot_.width + x) * 4];
+        return Color4B{p[0], p[1], p[2], 255};
+    }
+
+    detail::GlesRenderer* gles_ = nullptr;
+    Image shot_;
+};
+
+TEST_F(GlesCanvasTest, EachRunOfOneTextureIsOneDrawAndAFillJoinsTheRuns) {
+    const struct {
+        const char* sequence;
+        bool fade;
+        int draws;
+    } cases[] = {
+        {"aaaa", false, 1}, {"aabb", false, 2}, {"abab", false, 4}, {"aab", true, 3}, {"", true, 1}, {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        stage()->removeAllChildren();
+        lineUp(c.sequence);
+        EXPECT_EQ(drawn(c.fade ? Color4B{0, 0, 0, 100} : Color4B{0, 0, 0, 0}), c.draws) << c.sequence;
+    }
+}
+
+TEST_F(GlesCanvasTest, LaterPicturesCoverEarlierOnesAndTheFadeCoversAll) {
+    // Sprites centred at x = 15, 20, 25 (10 wide), y from 50 to 60 units: rows 40 to 50.
+    lineUp("aba");
+    drawn();
+    ASSERT_EQ(shot_.width, 100);
+    ASSERT_EQ(shot_.height, 100);
+    EXPECT_EQ(pixel(12, 45), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(17, 45), (Color4B{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(23, 45), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(5, 45), (Color4B{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(17, 70), (Color4B{0, 0, 0, 255}));  // the top row is the picture's top
+    drawn({255, 255, 255, 255});
+    EXPECT_EQ(pixel(17, 45), (Color4B{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(90, 90), (Color4B{255, 255, 255, 255}));
+}
+
+TEST_F(GlesCanvasTest, TheFrameIsTheSoftwareRenderersFrame) {
+    lineUp("abs");
+    Sprite* turned = Sprite::create("b.png");
+    turned->setScale(4);
+    turned->setRotation(30);
+    turned->setOpacity(200);
+    turned->setPosition(60, 30);
+    stage()->addChild(turned);
+    Sprite* tinted = Sprite::create("a.png");
+    tinted->setScale(3);
+    tinted->setColor({255, 128, 0});
+    tinted->setFlippedX(true);
+    tinted->setPosition(70, 75);
+    stage()->addChild(tinted);
+    const Color4B fade{0, 0, 40, 90};
+    drawn(fade);
+
+    testsupport::TempDir tmp("vq-gles");
+    ASSERT_FALSE(tmp.path().empty());
+    FrameContent content = Director::instance().frameContent();
+    content.fade = fade;
+    const std::string path = tmp.file("soft.png");
+    ASSERT_TRUE(createOffscreenRenderer()->saveScreenshot(content, path));
+    Image soft;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(FileUtils::instance().readBytes(path, bytes));
+    ASSERT_TRUE(decodePng(bytes, soft));
+    ASSERT_EQ(soft.width, shot_.width);
+    ASSERT_EQ(soft.height, shot_.height);
+    double sum = 0;
+    int far = 0;
+    for (std::size_t i = 0; i < soft.pixels.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = std::abs(int(soft.pixels[i]) - int(shot_.pixels[i]));
+        sum += d;
+        far += d > 40;
+    }
+    // The turned sprite's edges are sampled differently (the software renderer turns a smoothed
+    // copy); everything else is the same to a step of rounding.
+    EXPECT_LT(sum / (soft.pixels.size() * 3 / 4), 1.0) << far;
+    EXPECT_LT(far, 150);
+    const std::size_t centre = (static_cast<std::size_t>(70) * 100 + 60) * 4;  // the turned sprite
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(shot_.pixels[centre + k], soft.pixels[centre + k], 2);
+}
+
+TEST_F(GlesCanvasTest, ARunLongerThanTheFirstArraysGrowsThemAndStaysOneDraw) {
+    const int quads = detail::BatchCanvas::kInitialVertices / 4 * 2 + 1;
+    for (int i = 0; i < quads; ++i) {
+        Sprite* s = Sprite::create("a.png");
+        s->setPosition(i + 1 == quads ? 80 : 10, 50);  // the last one, past the first room, on its own
+        stage()->addChild(s);
+    }
+    EXPECT_EQ(drawn(), 1);
+    EXPECT_EQ(pixel(80, 50), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(45, 50), (Color4B{0, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace vq::test
