@@ -39,6 +39,8 @@ vq::Application& velquarApplication() {
     return *application;
 }
 
+void GameApplication::prefetchFirstFrame() { EntryScene::prefetchFirstFrame(); }
+
 void GameApplication::initSurfaceAttributes() {
     vq::SurfaceAttributes attrs;
     attrs.red = 8;

@@ -9,6 +9,8 @@ public:
     GameApplication() = default;
     ~GameApplication() override = default;
 
+    // The first frame's pictures start decoding while the platform opens its window.
+    void prefetchFirstFrame() override;
     // Surface attributes: 8 bits each for red, green, blue and alpha, depth 24, stencil 8.
     void initSurfaceAttributes() override;
     // View, 480 x 800 show-all, no frame statistics, 60 frames a second, game services, "res"

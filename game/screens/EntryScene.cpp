@@ -6,6 +6,13 @@
 #include "services/HostBridge.h"
 #include "services/LocalDataSaveManager.h"
 #include "services/SoundManager.h"
+#include "vq/layout.h"
+
+void EntryScene::prefetchFirstFrame() {
+    vq::LayoutLoader& loader = vq::LayoutLoader::instance();
+    loader.prefetch(std::string(CLASS_NAME) + ".csb");
+    loader.prefetch(std::string(MainMenu::CLASS_NAME) + ".csb");
+}
 
 void EntryScene::onEnter() {
     vq::Node::onEnter();

@@ -12,6 +12,11 @@ public:
     EntryScene() = default;
     ~EntryScene() override = default;
 
+    // What the first frame shows, the entry layout and the main menu it hands over to at once:
+    // their pictures start decoding now, on the texture cache's threads (see
+    // vq::Application::prefetchFirstFrame).
+    static void prefetchFirstFrame();
+
     // Settings store, particles, sounds, splash screen, then the main menu - in this order and
     // with nothing in between: the menu reads the stored sound setting as it enters.
     void onEnter() override;

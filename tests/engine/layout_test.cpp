@@ -24,6 +24,7 @@
 #include "vq/particles.h"
 #include "vq/scene.h"
 #include "vq/sprite.h"
+#include "vq/texture.h"
 
 namespace {
 
@@ -650,9 +651,63 @@ TEST_F(LayoutLoad, MissingOrBrokenFileGivesOneLineAndNull) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         LogCapture log;
+        LayoutLoader::instance().prefetch(c.file);  // leaves it all to the load, without a word
+        EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(LayoutLoader::instance().load(c.file), nullptr);
         EXPECT_EQ(log.of("layout"), std::vector<std::string>{c.line});
     }
+}
+
+// A layout prefetched (before the window opens, say) has its pictures read there and then: one
+// rewritten afterwards is not seen by its load. Apart from that the load builds and logs exactly
+// what it would have without the prefetch, a missing and a broken picture included, and the
+// prefetch itself logs nothing.
+TEST_F(LayoutLoad, APrefetchReadsThePicturesThenAndTheLoadBuildsAndLogsAsWithoutIt) {
+    write("Menu.csb", layout(R"({"name": "Menu", "children": [
+        {"kind": "sprite", "name": "bg", "picture": "bg.png"},
+        {"kind": "button", "name": "btn", "picture": "btn.png", "pressedPicture": "gone.png"},
+        {"kind": "node", "children": [{"kind": "sprite", "name": "bad", "picture": "bad.png"}]}]})"));
+    write("bad.png", "\x89PNG not really");
+    const auto writePng = [&](const std::string& name, int w, int h) {
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 29 + w);
+        std::string error;
+        EXPECT_TRUE(vq::writePng(root_.dir + name, w, h, rgba.data(), static_cast<std::size_t>(w) * 4, &error))
+            << error;
+        return rgba;
+    };
+    const auto picture = [](vq::Node* root, const char* name) -> const vq::Texture* {
+        auto* sprite = dynamic_cast<vq::Sprite*>(root->childByName(name));
+        return sprite ? sprite->texture() : nullptr;
+    };
+    std::vector<std::string> lines[2];
+    for (const bool prefetched : {false, true}) {
+        SCOPED_TRACE(prefetched ? "prefetched" : "loaded only");
+        vq::TextureCache::instance().clear();
+        const std::vector<std::uint8_t> bgBefore = writePng("bg.png", 6, 4);
+        const std::vector<std::uint8_t> btn = writePng("btn.png", 3, 5);
+        LogCapture log;
+        if (prefetched) LayoutLoader::instance().prefetch("Menu.csb");
+        EXPECT_TRUE(log.lines.empty());
+        const std::vector<std::uint8_t> bgAfter = writePng("bg.png", 2, 2);
+
+        vq::Node* root = LayoutLoader::instance().load("Menu.csb");
+        ASSERT_NE(root, nullptr);
+        const vq::Texture* bg = picture(root, "bg");
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(bg->width(), prefetched ? 6 : 2);
+        EXPECT_EQ(std::vector<std::uint8_t>(bg->pixels(), bg->pixels() + bg->stride() * bg->height()),
+                  prefetched ? bgBefore : bgAfter);
+        const vq::Texture* b = vq::TextureCache::instance().find("btn.png");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(std::vector<std::uint8_t>(b->pixels(), b->pixels() + b->stride() * b->height()), btn);
+        EXPECT_TRUE(vq::TextureCache::instance().find("bad.png")->isPlaceholder());
+        EXPECT_TRUE(vq::TextureCache::instance().find("gone.png")->isPlaceholder());
+        lines[prefetched] = log.lines;
+    }
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(lines[0].size(), 2u) << "the missing and the broken picture";
+    vq::TextureCache::instance().clear();
 }
 
 // --- The checker and the repository's own layouts -------------------------------------------

@@ -19,6 +19,9 @@ public:
     bool launchResult = true;
     Size design{480, 800};
     double interval = 1.0 / 60;
+    void prefetchFirstFrame() override {
+        calls.push_back(Director::instance().view() ? "prefetch after the view" : "prefetch");
+    }
     void initSurfaceAttributes() override {
         calls.push_back("surface");
         SurfaceAttributes a;
@@ -47,13 +50,13 @@ public:
 
 using PlatformTest = CoreTest;
 
-TEST_F(PlatformTest, LaunchAsksForSurfaceThenLaunchesAndTheAppMakesItsView) {
+TEST_F(PlatformTest, LaunchPrefetchesAsksForSurfaceThenLaunchesAndTheAppMakesItsView) {
     HeadlessPlatform platform({1080, 1920});
     EXPECT_EQ(Platform::current(), &platform);
     TestApp app;
     EXPECT_EQ(Application::instance(), &app);
     EXPECT_TRUE(platform.launch(app));
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"surface", "launch"}));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"prefetch", "surface", "launch"}));
     View* view = Director::instance().view();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->title(), "Velquar");
@@ -140,7 +143,7 @@ TEST_F(PlatformTest, BackgroundFreezesThePlayAndForegroundGoesOn) {
     platform.foreground(app);
     platform.stepFrames(20);
     EXPECT_EQ(knife->position(), Vec2(0, 800));
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"surface", "launch", "background", "foreground"}));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"prefetch", "surface", "launch", "background", "foreground"}));
 }
 
 TEST_F(PlatformTest, InjectedInputArrivesAtOnce) {

@@ -17,6 +17,11 @@ public:
     // The one application object, or null before it is made.
     static Application* instance();
 
+    // First of the launch, before the platform makes the view (a good part of the start on the
+    // desktop): a moment to start, on other threads, the work the first frame will wait for,
+    // such as decoding its pictures (LayoutLoader::prefetch). Needs no view; files are found
+    // through the search paths as they are at this moment.
+    virtual void prefetchFirstFrame() {}
     // Before the view is created: request surface attributes (View::setSurfaceAttributes).
     virtual void initSurfaceAttributes() {}
     // Once, when the application has finished launching. Returns false to abort.

@@ -87,11 +87,11 @@ public:
     // cannot open a window; then the application cannot start.
     std::unique_ptr<View> createView(const std::string& title, const Rect& rect, float zoom) override;
 
-    // Starts SDL's video, launches `app` (initSurfaceAttributes, then didFinishLaunching, which
-    // makes the view through createView) and runs the frame loop until the window closes or the
-    // director ends. `listener` (not owned, may be null) must outlive the call. Returns the
-    // process exit code: 0, or 1 if there is no display or the application did not start (one
-    // log line says why).
+    // Starts SDL's video, launches `app` (prefetchFirstFrame, initSurfaceAttributes, then
+    // didFinishLaunching, which makes the view through createView) and runs the frame loop until
+    // the window closes or the director ends. `listener` (not owned, may be null) must outlive
+    // the call. Returns the process exit code: 0, or 1 if there is no display or the application
+    // did not start (one log line says why).
     int run(Application& app, DesktopListener* listener = nullptr);
 
     // --- While run() runs ---

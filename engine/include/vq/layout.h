@@ -91,6 +91,11 @@ public:
     // Builds the tree of `file` (looked up through the search paths). Returns an autoreleased
     // root, or null after logging the problem.
     Node* load(const std::string& file);
+    // Starts decoding the pictures of layout `file` on the texture cache's threads
+    // (TextureCache::prefetch), so that its load() a while later, on a window opened meanwhile
+    // say, finds them done. Logs nothing: a file that is missing or broken is left to load(),
+    // which logs and builds exactly what it would have without this.
+    void prefetch(const std::string& file);
     // Parses only; false after logging the problem.
     [[nodiscard]] bool parse(const std::string& file, const std::string& text, NodeDesc& root);
     // Builds from an already parsed description.

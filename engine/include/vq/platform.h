@@ -20,9 +20,9 @@ public:
 
     std::unique_ptr<View> createView(const std::string& title, const Rect& rect, float zoom) override;
 
-    // Runs the launch sequence of `app`: initSurfaceAttributes, then didFinishLaunching, in which
-    // the app makes its view through createView (a view a host set beforehand is left alone).
-    // Returns didFinishLaunching's result.
+    // Runs the launch sequence of `app`: prefetchFirstFrame, initSurfaceAttributes, then
+    // didFinishLaunching, in which the app makes its view through createView (a view a host set
+    // beforehand is left alone). Returns didFinishLaunching's result.
     bool launch(Application& app);
     // Runs n frames of the director's animation interval each.
     void stepFrames(int n);

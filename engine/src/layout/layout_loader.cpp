@@ -24,6 +24,13 @@ void collectPictures(const NodeDesc& d, std::vector<std::string>& out) {
     for (const NodeDesc& child : d.children) collectPictures(child, out);
 }
 
+// The tree's pictures decode side by side, on the texture cache's threads.
+void prefetchPictures(const NodeDesc& root) {
+    std::vector<std::string> pictures;
+    collectPictures(root, pictures);
+    TextureCache::instance().prefetch(pictures);
+}
+
 std::uint8_t modulate(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a * b + 127) / 255);
 }
@@ -167,6 +174,15 @@ Node* LayoutLoader::load(const std::string& file) {
     return build(root, file);
 }
 
+void LayoutLoader::prefetch(const std::string& file) {
+    std::string text, path, problem;
+    NodeDesc root;
+    if (!FileUtils::instance().readText(file, text, &problem, kMaxFileBytes) ||
+        !detail::parseLayout(text, root, path, problem))
+        return;
+    prefetchPictures(root);
+}
+
 void LayoutLoader::applyProperties(Node* node, const NodeDesc& desc) {
     if (!node) return;
     node->setName(desc.name);
@@ -185,10 +201,8 @@ Node* LayoutLoader::build(const NodeDesc& root, const std::string& file) {
     // A reader may load another layout while this one is built.
     const std::string outer = std::move(building_);
     building_ = file;
-    // The pictures decode side by side while the tree is built.
-    std::vector<std::string> pictures;
-    collectPictures(root, pictures);
-    TextureCache::instance().prefetch(pictures);
+    // The pictures decode while the tree is built.
+    prefetchPictures(root);
     Node* node = buildNode(readers_, root, file, "/", nullptr);
     building_ = outer;
     return node;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,12 @@
 #include "services/playgames/GameServices.h"
 #include "vq/action.h"
 #include "vq/label.h"
+#include "vq/layout.h"
 #include "vq/audio.h"
 #include "vq/node.h"
 #include "vq/scene.h"
 #include "vq/store.h"
+#include "vq/texture.h"
 
 namespace {
 
@@ -25,6 +30,11 @@ namespace {
 std::string rootClass(vq::Scene* scene) {
     if (!scene || scene->children().empty()) return "";
     return scene->children()[0]->customClassName();
+}
+
+std::string wholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool hasResPath() {
@@ -140,6 +150,64 @@ TEST_F(ApplicationTest, WithoutAViewThePlatformMakesTheWindow) {
     EXPECT_EQ(view->title(), "Velquar");
     EXPECT_EQ(view->frameSize(), vq::Size(480, 800));
     EXPECT_EQ(view->designResolution(), vq::Size(480, 800));
+}
+
+// The pictures of the first frame (the entry layout's and the main menu's, which replaces it at
+// once) are read before the view is made where the desktop program finds them (its resource
+// folder is the root): one rewritten on disk after that moment is not seen. Otherwise the launch
+// and its first frames show and log exactly what they would without it.
+TEST_F(ApplicationTest, TheFirstFramesPicturesAreReadBeforeTheViewAndTheStartIsAsWithout) {
+    const std::string res = dir + "/res";
+    std::filesystem::copy(VQ_TEST_RES_DIR, res, std::filesystem::copy_options::recursive);
+    const std::string bgFile = res + "/" + std::string("bgMenu.png");
+    const std::string bgBytes = wholeFile(bgFile);
+    std::vector<std::string> pictures;
+    for (const char* layout : {"EntryScene.csb", "MainMenu.csb"}) {
+        vq::NodeDesc root;
+        ASSERT_TRUE(vq::LayoutLoader::instance().parse(layout, wholeFile(res + "/" + layout), root));
+        std::function<void(const vq::NodeDesc&)> collect = [&](const vq::NodeDesc& d) {
+            for (const std::string* p : {&d.picture, &d.pressedPicture})
+                if (!p->empty()) pictures.push_back(*p);
+            for (const auto& child : d.children) collect(child);
+        };
+        collect(root);
+    }
+    ASSERT_NE(std::find(pictures.begin(), pictures.end(), std::string("bgMenu.png")), pictures.end());
+
+    struct Start {
+        std::vector<std::string> log;
+        std::map<std::string, std::vector<std::uint8_t>> pixels;
+    } starts[2];
+    for (const bool prefetched : {false, true}) {
+        SCOPED_TRACE(prefetched ? "prefetched" : "without");
+        vq::Director::instance().reset();
+        vq::Director::instance().setView(std::make_unique<vq::HeadlessView>(vq::Size{480, 800}));
+        vq::TextureCache::instance().clear();
+        vq::FileUtils::instance().reset();
+        vq::FileUtils::instance().setDefaultResourceRoot(res);
+        vq::FileUtils::instance().setWritablePath(dir);
+        logLines.clear();
+        if (prefetched) {
+            velquarApplication().prefetchFirstFrame();
+            std::ofstream(bgFile, std::ios::binary | std::ios::trunc) << "rewritten: no longer a picture";
+        }
+        velquarApplication().initSurfaceAttributes();
+        ASSERT_TRUE(velquarApplication().didFinishLaunching());
+        platform->stepFrames(2);
+        EXPECT_EQ(rootClass(vq::Director::instance().runningScene()), "MainMenu");
+        std::ofstream(bgFile, std::ios::binary | std::ios::trunc) << bgBytes;
+        for (const std::string& name : pictures) {
+            const vq::Texture* t = vq::TextureCache::instance().find(name);
+            ASSERT_NE(t, nullptr) << name;
+            EXPECT_FALSE(t->isPlaceholder()) << name;
+            starts[prefetched].pixels[name].assign(t->pixels(), t->pixels() + t->stride() * t->height());
+        }
+        for (const std::string& line : logLines)
+            if (line.rfind("GPS_", 0) != 0) starts[prefetched].log.push_back(line);  // sign-in is another thread's
+    }
+    EXPECT_EQ(starts[1].pixels, starts[0].pixels);
+    EXPECT_EQ(starts[1].log, starts[0].log);
+    vq::TextureCache::instance().clear();
 }
 
 // The game names its data folder itself, before any host asks for it; the folder, its lock and a

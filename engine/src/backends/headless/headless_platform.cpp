@@ -23,6 +23,7 @@ std::unique_ptr<View> HeadlessPlatform::createView(const std::string& title, con
 }
 
 bool HeadlessPlatform::launch(Application& app) {
+    app.prefetchFirstFrame();
     app.initSurfaceAttributes();
     // The app makes its view through createView when the director has none.
     return app.didFinishLaunching();

@@ -514,6 +514,9 @@ void SdlPlatform::Impl::loop() {
 int SdlPlatform::run(Application& app, DesktopListener* listener) {
     Impl& im = *impl_;
     if (!im.initVideo()) return 1;
+    // What the application asks for here decodes while the window opens. Not before the video
+    // start: threads working beside it make it slower by about as much as they save.
+    app.prefetchFirstFrame();
     im.app = &app;
     im.listener = listener;
     app.initSurfaceAttributes();
