@@ -1,5 +1,7 @@
 #include "services/HostBridge.h"
 
+#include <deque>
+#include <functional>
 #include <mutex>
 
 #include "core/EventUtils.h"
@@ -61,6 +63,30 @@ void callWithTexts(const char* method, const char* signature, std::vector<std::s
 
 std::string textOf(const char* s) { return s ? std::string(s) : std::string(); }
 
+// Calls held while the host starts, in the order made. Never destroyed, as the hook above.
+struct Held {
+    std::mutex mutex;
+    bool holding = false;
+    std::deque<std::function<void()>> calls;
+};
+Held& held() {
+    static Held* h = new Held;
+    return *h;
+}
+
+// Makes `call` now, or keeps it for releaseHeldCalls while calls are held.
+void deliver(std::function<void()> call) {
+    Held& h = held();
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (h.holding) {
+            h.calls.push_back(std::move(call));
+            return;
+        }
+    }
+    call();
+}
+
 }  // namespace
 
 namespace hostbridge {
@@ -71,29 +97,70 @@ void setHostCallHook(HostCallHook hook) {
     *gHook = std::move(hook);
 }
 
+void holdCalls() {
+    Held& h = held();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.holding = true;
+}
+
+// Calls are let through again only once the queue is empty, so that one made meanwhile (on any
+// thread) never overtakes one made before it.
+void releaseHeldCalls() {
+    Held& h = held();
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> lock(h.mutex);
+            if (h.calls.empty()) {
+                h.holding = false;
+                return;
+            }
+            call = std::move(h.calls.front());
+            h.calls.pop_front();
+        }
+        call();
+    }
+}
+
 }  // namespace hostbridge
 
 extern "C" {
 
-void showRewardedVideo() { callVoid(VQ_HOST_CLASS_ACTIVITY, "showRewardedVideo"); }
+void showRewardedVideo() {
+    deliver([] { callVoid(VQ_HOST_CLASS_ACTIVITY, "showRewardedVideo"); });
+}
 
-void showInterstitial() { callVoid(VQ_HOST_CLASS_ACTIVITY, "showInterstitial"); }
+void showInterstitial() {
+    deliver([] { callVoid(VQ_HOST_CLASS_ACTIVITY, "showInterstitial"); });
+}
 
+// Texts are copied at once: the caller's may be gone by the time a held call is made.
 void shareApp(const char* a, const char* b, const char* c) {
-    callWithTexts("shareApp", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-                  {textOf(a), textOf(b), textOf(c)});
+    deliver([texts = std::vector<std::string>{textOf(a), textOf(b), textOf(c)}] {
+        callWithTexts("shareApp", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", texts);
+    });
 }
 
 void shareHighscore(int score) {
-    if (callHost(VQ_HOST_CLASS_ACTIVITY, "shareHighscore", "(I)V", static_cast<jint>(score)))
-        reportCall("shareHighscore", {std::to_string(score)});
+    deliver([score] {
+        if (callHost(VQ_HOST_CLASS_ACTIVITY, "shareHighscore", "(I)V", static_cast<jint>(score)))
+            reportCall("shareHighscore", {std::to_string(score)});
+    });
 }
 
-void customMsg(const char* text) { callWithTexts("customMsg", "(Ljava/lang/String;)V", {textOf(text)}); }
+void customMsg(const char* text) {
+    deliver([texts = std::vector<std::string>{textOf(text)}] {
+        callWithTexts("customMsg", "(Ljava/lang/String;)V", texts);
+    });
+}
 
-void removeSplashScreen() { callVoid(VQ_HOST_CLASS_ACTIVITY, "removeSplashScreen"); }
+void removeSplashScreen() {
+    deliver([] { callVoid(VQ_HOST_CLASS_ACTIVITY, "removeSplashScreen"); });
+}
 
-void checkIfAdsAvailable() { callVoid(VQ_HOST_CLASS_ADS, "checkIfAdsAvailable"); }
+void checkIfAdsAvailable() {
+    deliver([] { callVoid(VQ_HOST_CLASS_ADS, "checkIfAdsAvailable"); });
+}
 
 void OnRewaredAdFinished(bool finished) {
     vq::sessionLog().host(vq::HostNotice::Rewarded, finished);

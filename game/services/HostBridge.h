@@ -52,4 +52,12 @@ namespace hostbridge {
 using HostCallHook = std::function<void(const char* method, const std::vector<std::string>& args)>;
 void setHostCallHook(HostCallHook hook);
 
+// While the host is still starting (the desktop program starts its JVM beside the game), the
+// outgoing calls are held: each returns at once and is kept, in the order made, from whatever
+// thread. releaseHeldCalls makes them, in that order, on its own thread, then lets calls go
+// straight to the host again. Without holdCalls (as on the phone, whose host is up before the
+// library loads) every call is made at once on its caller's thread.
+void holdCalls();
+void releaseHeldCalls();
+
 }  // namespace hostbridge

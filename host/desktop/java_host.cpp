@@ -95,11 +95,32 @@ bool registerNatives(JNIEnv* env, std::string& whyNot) {
 }  // namespace
 
 JavaHost::~JavaHost() {
-    if (starter_.joinable()) starter_.join();
+    *self_ = nullptr;
+    if (starter_.joinable()) {
+        starter_.join();
+    } else if (startAsked_) {
+        hostbridge::releaseHeldCalls();  // to no host: they do nothing, as without one
+    }
 }
 
 void JavaHost::start(const std::string& jar, const std::vector<std::string>& jvmOptions) {
-    if (starter_.joinable()) return;
+    if (startAsked_) return;
+    startAsked_ = true;
+    // From now on the game's host calls wait for the host without holding their callers up.
+    hostbridge::holdCalls();
+    // Loading libjvm.so and mapping the JVM's memory beside the window's start made that start
+    // slower by about what the JVM's own start takes (the dynamic loader's lock, the address
+    // space's), so the JVM starts once the first frame has been shown. Tasks queued by a task run
+    // a frame later: this one runs at the start of the second frame.
+    std::weak_ptr<JavaHost*> self = self_;
+    vq::Director::instance().runOnMainThread([self, jar, jvmOptions] {
+        vq::Director::instance().runOnMainThread([self, jar, jvmOptions] {
+            if (auto host = self.lock(); host && *host) (*host)->startThread(jar, jvmOptions);
+        });
+    });
+}
+
+void JavaHost::startThread(const std::string& jar, const std::vector<std::string>& jvmOptions) {
     starter_ = vq::jni::startInBackground([this, jar, jvmOptions] {
         if (startNow(jar, jvmOptions)) {
             running_ = true;
@@ -107,6 +128,7 @@ void JavaHost::start(const std::string& jar, const std::vector<std::string>& jvm
         } else {
             vq::log("desktop: no Java host: rewarded videos, sharing and messages do nothing");
         }
+        hostbridge::releaseHeldCalls();
     });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,13 +25,15 @@ public:
     ~JavaHost();
 
     // Starts the JVM with `jar` on the class path and `jvmOptions` added, registers the natives
-    // and loads the game library through the host, on a thread of its own, so that the window
-    // and the first frame need not wait for it: a host call made before it is done waits for it.
-    // When done it logs "desktop: Java host running", or (with log lines saying why) "desktop: no
-    // Java host: ..." if there is no JDK, no jar, or a step fails; the game's host calls are then
-    // no-ops. One JVM per process.
+    // and loads the game library through the host, on a thread of its own, once the first frame
+    // has been shown (at the start of the second frame), so that neither the window nor the first
+    // frame waits for it or shares the machine with it. The game's host calls made until it is
+    // done return at once and are made then, in the order made (hostbridge::holdCalls). When done
+    // it logs "desktop: Java host running", or (with log lines saying why) "desktop: no Java
+    // host: ..." if there is no JDK, no jar, or a step fails; the game's host calls are then
+    // no-ops. One JVM per process. Main thread.
     void start(const std::string& jar, const std::vector<std::string>& jvmOptions);
-    // Whether the host runs, once its start is done (waits for it).
+    // Whether the host runs, once its start is done (waits for a start under way).
     bool running() const;
 
     // Where the host's requests go (main thread). Null drops them.
@@ -45,10 +48,14 @@ public:
     static bool takeAdsQuery();
 
 private:
+    void startThread(const std::string& jar, const std::vector<std::string>& jvmOptions);
     bool startNow(const std::string& jar, const std::vector<std::string>& jvmOptions);
 
     std::thread starter_;
     std::atomic<bool> running_{false};
+    bool startAsked_ = false;
+    // What the start's task finds of this object: null once it is gone.
+    std::shared_ptr<JavaHost*> self_ = std::make_shared<JavaHost*>(this);
 };
 
 }  // namespace desktop

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     platformOptions.paced = !opt.fast;
     platformOptions.software = opt.software;
     platformOptions.renderDriver = opt.renderDriver;
-    // The JVM starts while the window opens and the first frame is made.
+    // The JVM starts once the first frame has been shown; the game's host calls wait for it.
     desktop::JavaHost java;
     if (!opt.java) {
         vq::log("desktop: no Java host (--no-jvm): rewarded videos, sharing and messages do nothing");

@@ -112,6 +112,62 @@ TEST_F(HostBridgeTest, CallsArriveInTheOrderMade) {
     EXPECT_EQ(calls[2].method, "AppActivity.showRewardedVideo");
 }
 
+// While the host starts (the desktop's JVM), calls from any thread return at once and reach it
+// only when released: all of them, with their arguments, in the order made, on the releasing
+// thread. A call made while the release runs (here by the hook, in the middle of it) comes after
+// the held ones; once released, calls go straight to the host again.
+TEST_F(HostBridgeTest, CallsHeldWhileTheHostStartsReachItInTheOrderMadeWhenReleased) {
+    hostbridge::holdCalls();
+    removeSplashScreen();
+    std::thread plugin([] { customMsg("signed in"); });
+    plugin.join();
+    {
+        std::string text = "shared";
+        shareApp(text.c_str(), "b", "c");
+        text = "changed";  // the call keeps its own copy
+    }
+    shareHighscore(41);
+    EXPECT_TRUE(jnitest::hostCalls().empty()) << "a held call reached the host";
+    EXPECT_TRUE(hook.take().empty());
+
+    bool lateMade = false;
+    hostbridge::setHostCallHook([&](const char* method, const std::vector<std::string>&) {
+        if (std::string(method) == "customMsg" && !lateMade) {
+            lateMade = true;
+            showRewardedVideo();
+        }
+    });
+    std::thread starter([] {
+        pthread_setname_np(pthread_self(), "vq-test-starter");
+        hostbridge::releaseHeldCalls();
+    });
+    starter.join();
+    hook.install();
+
+    const auto calls = jnitest::hostCalls();
+    ASSERT_EQ(calls.size(), 5u);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"AppActivity.removeSplashScreen", {}},
+        {"AppActivity.customMsg", {"signed in"}},
+        {"AppActivity.shareApp", {"shared", "b", "c"}},
+        {"AppActivity.shareHighscore", {"41"}},
+        {"AppActivity.showRewardedVideo", {}},
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].method, expected[i].first);
+        EXPECT_EQ(calls[i].args, expected[i].second);
+        EXPECT_EQ(calls[i].thread, "vq-test-starter");
+    }
+
+    jnitest::clearHostCalls();
+    removeSplashScreen();
+    const auto after = jnitest::hostCalls();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].thread, "main");
+    EXPECT_EQ(hook.take().size(), 1u);
+}
+
 // Broken text is repaired before NewStringUTF (which would abort the app under Android's checked
 // JNI); what reaches Java is what the hook reports.
 TEST_F(HostBridgeTest, TextIsRepairedToValidUtf8BeforeItReachesTheJvm) {

@@ -544,6 +544,25 @@ TEST_F(WindowTest, StoredSettingsPersistAcrossRunsInTheDataFolder) {
     }
 }
 
+// The first frame does not wait for the Java host, nor share the machine with its start: the JVM
+// starts once that frame has been shown, and the entry scene's call to take the splash screen down,
+// made before, reaches the host once it is up, even when the program quits at once.
+TEST_F(WindowTest, TheJavaHostStartsAfterTheFirstFrameAndTheSplashCallReachesItThen) {
+    const RunResult r = velquar("quit\n", {"--fast", "--data", tmp.file("data")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const char* const inOrder[] = {"EntryScene enters", "desktop: first frame shown", "desktop: Java host running",
+                                   "host: splash screen removed"};
+    std::size_t last = 0;
+    for (const char* line : inOrder) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(countOf(r.err, line), 1) << r.err;
+        const std::size_t at = r.err.find(line);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GE(at, last) << r.err;
+        last = at;
+    }
+}
+
 TEST_F(WindowTest, WithoutAJavaHostTheHostCallsDoNothingAndTheLogSaysSoOnce) {
     const std::vector<std::string> cases[] = {{"--no-jvm"}, {"--host-jar", tmp.file("missing.jar")}};
     for (const auto& how : cases) {
