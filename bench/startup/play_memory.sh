@@ -9,21 +9,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${RUNS:-5}
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    n=97
-    while [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$n"
-    sleep 1
-fi
+. "$root/bench/startup/run_setup.sh"
 
 # script TAG: the game, with its screenshots named TAG-*.png in $SHOTS (if set).
 script() {
