@@ -212,5 +212,45 @@ TEST_F(GlesCanvasTest, TheWindowsCopyStandsInForAFilesPixelsAndScreenshotsDecode
     EXPECT_TRUE(logs.lines.empty());
 }
 
+// A phone may lose the GL context while the game is in the background; SDL then makes the window
+// a new one and posts SDL_RENDER_DEVICE_RESET. The canvas makes its program, buffers and texture
+// copies again on it (a file's picture decoded from its file once more) and draws the same frame.
+TEST_F(GlesCanvasTest, AContextMadeAgainDrawsTheSameFrame) {
+    TempResourceRoot root("gles-reset");
+    Image picture = solid({30, 200, 120, 255});
+    ASSERT_TRUE(writePng(root.dir + "pic.png", 8, 8, picture.pixels.data(), 8 * 4));
+    Sprite* fromFile = Sprite::create("pic.png");
+    fromFile->setScale(4);
+    fromFile->setPosition(70, 30);
+    stage()->addChild(fromFile);
+    lineUp("abs");
+    drawn();
+    const Image before = shot_;
+    Texture* file = TextureCache::instance().find("pic.png");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->hasPixels());
+
+    // What SDL's port does on coming back: a new context for the window, the old one gone.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext old = SDL_GL_GetCurrentContext();
+    ASSERT_NE(window, nullptr);
+    SDL_GLContext fresh = SDL_GL_CreateContext(window);
+    ASSERT_NE(fresh, nullptr);
+    SDL_GL_DeleteContext(old);
+    SDL_GL_MakeCurrent(window, fresh);
+    LogCapture logs;
+    gles_->deviceReset();
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0], "render: the GL context was made again; the canvas made its GL objects again");
+
+    for (int frame = 0; frame < 2; ++frame) {
+        drawn();
+        ASSERT_EQ(shot_.pixels.size(), before.pixels.size());
+        EXPECT_TRUE(shot_.pixels == before.pixels) << "frame " << frame;
+    }
+    EXPECT_FALSE(file->hasPixels());
+    EXPECT_EQ(logs.lines.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vq::test

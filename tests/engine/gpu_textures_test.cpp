@@ -133,5 +133,37 @@ TEST_F(GpuTexturesTest, OtherCopiesLeaveThePixelsWhereTheyWere) {
     EXPECT_TRUE(logs.lines.empty());
 }
 
+// A device reset loses every copy: with handles that still want destroying (SDL's textures) they
+// are destroyed; the pictures drawn next are uploaded then, the held ones not drawn by the next
+// frame's end are uploaded there, each decoded from its file again, the same pixels.
+TEST_F(GpuTexturesTest, AfterADeviceResetEveryHeldPictureIsUploadedAgainFromItsFile) {
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "handles destroyed" : "handles gone with the device");
+        TextureCache::instance().clear();
+        uploads = Uploads{};
+        detail::GpuTextures<RecordingBackend> copies(RecordingBackend{&uploads}, detail::PixelUse::Free);
+        Texture* a = TextureCache::instance().add("a.png");
+        Texture* b = TextureCache::instance().add("b.png");
+        frames(copies, 1);
+        ASSERT_EQ(uploads.made, 2);
+        ASSERT_FALSE(a->hasPixels());
+
+        copies.deviceLost(destroy);
+        EXPECT_EQ(uploads.destroyed, destroy ? 2 : 0);
+        EXPECT_EQ(copies.size(), 0u);
+        const int drawn = copies.get(*a);  // drawn in the first frame after
+        EXPECT_EQ(uploads.live.at(drawn), gradient(6, 5).pixels);
+        frames(copies, 1);
+        EXPECT_EQ(uploads.made, 4);  // b at the frame's end, a not twice
+        EXPECT_EQ(copies.size(), 2u);
+        EXPECT_EQ(uploads.live.at(copies.get(*b)), gradient(6, 5).pixels);
+        EXPECT_FALSE(a->hasPixels());
+        EXPECT_FALSE(b->hasPixels());
+        frames(copies, 1);
+        EXPECT_EQ(uploads.made, 4);
+    }
+    EXPECT_TRUE(logs.lines.empty());
+}
+
 }  // namespace
 }  // namespace vq::test

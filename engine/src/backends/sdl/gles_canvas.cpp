@@ -176,7 +176,17 @@ bool GlesCanvas::init() {
     gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    return gl.glGetError() == GL_NO_ERROR;
+    ready_ = gl.glGetError() == GL_NO_ERROR;
+    return ready_;
+}
+
+bool GlesCanvas::remake() {
+    textures_.deviceLost(false);
+    program_ = vertexBuffer_ = indexBuffer_ = white_ = 0;
+    toClip_ = -1;
+    ready_ = false;
+    forgetLastTexture();
+    return init();
 }
 
 void GlesCanvas::beginFrame(Size target) {
@@ -196,6 +206,7 @@ BatchCanvas::TextureId GlesCanvas::textureId(const Texture& texture) { return te
 
 void GlesCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
                           const int* indices, int indexCount) {
+    if (!ready_) return;
     // Re-specified, not updated in place: the driver hands over fresh storage (the frame before
     // may still be drawing from the old) without a wait.
     gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * GLsizeiptr(sizeof(SDL_Vertex)),

@@ -32,6 +32,9 @@ public:
 
     // The program, the buffers and the white texel; false (logged) if the context cannot.
     bool init();
+    // The context was made again: the old one's objects are gone with it. Makes them again on
+    // the current context; false (logged) as init().
+    bool remake();
     // A frame on a target of `target` pixels starts.
     void beginFrame(Size target);
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
@@ -47,6 +50,7 @@ private:
     GpuTextures<GlesTextureBackend> textures_;
     GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
     GLint toClip_ = -1;  // the uniform mapping target pixels to clip space
+    bool ready_ = false;  // init() succeeded: without its buffers a draw would read client memory
 };
 
 }  // namespace vq::detail

@@ -70,6 +70,18 @@ void GlesRenderer::present() {
     canvas_->endFrame();
 }
 
+void GlesRenderer::deviceReset() {
+    // SDL made the window's new context and left it current.
+    if (SDL_GLContext current = SDL_GL_GetCurrentContext()) context_ = current;
+    makeCurrent();
+    if (!gl_.load() || !canvas_->remake()) {
+        log("render: the GL context was made again; the canvas cannot start on it and draws nothing");
+        return;
+    }
+    SDL_GL_SetSwapInterval(vsync_ ? 1 : 0);
+    log("render: the GL context was made again; the canvas made its GL objects again");
+}
+
 bool GlesRenderer::readPixels(Image& out) {
     canvas_->flush();
     const int w = static_cast<int>(target_.width), h = static_cast<int>(target_.height);
@@ -95,3 +107,4 @@ bool GlesRenderer::readPixels(Image& out) {
 }
 
 }  // namespace vq::detail
+

@@ -25,6 +25,7 @@ public:
 
     GlesCanvas& canvas() override { return *canvas_; }
     bool readPixels(Image& out) override;
+    void deviceReset() override;
     bool vsync() const { return vsync_; }
     // Makes the renderer's context the current one (where more than one context draws).
     void makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }

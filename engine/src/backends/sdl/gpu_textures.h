@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <iterator>
 #include <unordered_map>
+#include <vector>
 
 #include "vq/texture.h"
 
@@ -67,6 +68,7 @@ public:
     // held textures that nothing else holds any more.
     void endFrame(unsigned keepFrames = 300) {
         if (use_ == PixelUse::Free) uploadLoaded();
+        uploadLost();
         for (auto it = entries_.begin(); it != entries_.end();) {
             const Entry& e = it->second;
             const bool unused = e.held ? e.held->referenceCount() == 1 : frame_ - e.lastUsed > keepFrames;
@@ -84,6 +86,19 @@ public:
     void clear() {
         for (auto& e : entries_)
             if (e.second.handle) backend_.destroy(e.second.handle);
+        entries_.clear();
+        byAddress_.clear();
+    }
+
+    // The device lost its copies (a GL context made again). `destroy`: whether the handles still
+    // want destroying (SDL's textures do; a dead context's names do not). Pictures drawn next
+    // are uploaded when drawn; the held ones not drawn by the end of the next frame are uploaded
+    // then (decoded from their files again), so that play does not wait for them later.
+    void deviceLost(bool destroy) {
+        for (auto& e : entries_) {
+            if (destroy && e.second.handle) backend_.destroy(e.second.handle);
+            if (e.second.held) lost_.push_back(std::move(e.second.held));
+        }
         entries_.clear();
         byAddress_.clear();
     }
@@ -114,6 +129,12 @@ private:
         });
     }
 
+    void uploadLost() {
+        for (const RefPtr<Texture>& t : lost_)
+            if (t->referenceCount() > 1) get(*t);  // else nothing else wants it any more
+        lost_.clear();
+    }
+
     Backend backend_;
     PixelUse use_;
     Entries entries_;
@@ -122,6 +143,7 @@ private:
     std::unordered_map<const Texture*, std::uint64_t> byAddress_;
     std::uint64_t frame_ = 0;
     std::uint64_t loadsSeen_ = 0;
+    std::vector<RefPtr<Texture>> lost_;  // held copies the device lost, not uploaded again yet
 };
 
 }  // namespace vq::detail

@@ -327,6 +327,9 @@ void SdlPlatform::Impl::handle(const SDL_Event& e) {
         if (pointer.down && pointer.source == Source::Finger && pointer.finger == e.tfinger.fingerId)
             pointerUp(windowPixelsOfFinger(e.tfinger.x, e.tfinger.y));
         break;
+    case SDL_RENDER_DEVICE_RESET:  // a phone's GL context made again after the background
+        if (renderer) renderer->deviceReset();
+        break;
     case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
             backKey();

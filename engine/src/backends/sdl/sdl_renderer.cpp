@@ -33,6 +33,11 @@ void SdlCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices,
     countDrawCalls(count);
 }
 
+void SdlCanvas::deviceLost() {
+    textures_.deviceLost(true);
+    forgetLastTexture();
+}
+
 void SdlCanvas::endFrame() {
     flush();
     textures_.endFrame();
@@ -129,6 +134,12 @@ void SdlRenderer::clip(const Rect* area) {
 void SdlRenderer::present() {
     SDL_RenderPresent(renderer_);
     canvas_.endFrame();
+}
+
+void SdlRenderer::deviceReset() {
+    // SDL remade its own state; the textures it held lost their contents.
+    canvas_.deviceLost();
+    log("render: the renderer's device was reset; the pictures are uploaded again");
 }
 
 bool SdlRenderer::readPixels(Image& out) {
@@ -236,3 +247,4 @@ namespace vq {
 std::unique_ptr<Renderer> createOffscreenRenderer() { return std::make_unique<detail::SoftwareRenderer>(); }
 
 }  // namespace vq
+

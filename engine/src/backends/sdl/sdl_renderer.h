@@ -28,6 +28,8 @@ public:
     SdlTextures& textures() { return textures_; }
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
     void endFrame();
+    // The renderer's device was reset: every texture copy is made again.
+    void deviceLost();
 
 private:
     TextureId textureId(const Texture& texture) override;
@@ -50,6 +52,7 @@ public:
 
     SdlCanvas& canvas() override { return canvas_; }
     bool readPixels(Image& out) override;
+    void deviceReset() override;
 
 private:
     Size beginFrame() override;

@@ -28,6 +28,10 @@ public:
     // The pixels drawn so far (RGBA, top row first, the target's size; alpha as the driver left
     // it). False, logged, if they cannot be read.
     virtual bool readPixels(Image& out) = 0;
+    // The device lost what it held (SDL_RENDER_DEVICE_RESET: a phone's GL context made again
+    // after the app was in the background): the copies of the pictures and whatever else the
+    // renderer keeps on the device are made again before the next frame draws.
+    virtual void deviceReset() = 0;
 
     // Runs after the frame is drawn and before it is shown, with the canvas still mapped to the
     // design area but no longer clipped to it: the desktop platform draws its overlay and reads
