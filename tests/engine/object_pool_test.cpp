@@ -53,6 +53,7 @@ TEST(ObjectPoolTest, SlotsGivenBackAreHandedOutAgainTheLastFirstWithinTheirClass
     EXPECT_NE(fresh, a);
     EXPECT_NE(fresh, b);
     EXPECT_EQ(pool.liveSlots(), 4u);
+    EXPECT_EQ(pool.slotsHandedOut(), 6u);
     pool.deallocate(other, 200);
     EXPECT_EQ(pool.allocate(200), other);
 }

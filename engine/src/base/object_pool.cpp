@@ -63,6 +63,7 @@ void* ObjectPool::allocate(std::size_t size) {
         unpoison(p, slot);
     }
     ++live_;
+    ++handedOut_;
     return p;
 }
 
@@ -83,6 +84,11 @@ void ObjectPool::deallocate(void* p, std::size_t size) noexcept {
 std::size_t ObjectPool::liveSlots() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return live_;
+}
+
+std::size_t ObjectPool::slotsHandedOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handedOut_;
 }
 
 ObjectPool::~ObjectPool() {

@@ -28,6 +28,9 @@ public:
 
     // Slots handed out and not given back, over all classes (tests).
     std::size_t liveSlots() const;
+    // Slots handed out since the start, given back or not: with the heap's own count, what tests
+    // counting allocations count.
+    std::size_t slotsHandedOut() const;
 
     ~ObjectPool();
 
@@ -46,6 +49,7 @@ private:
     mutable std::mutex mutex_;
     SizeClass classes_[kClasses];
     std::size_t live_ = 0;
+    std::size_t handedOut_ = 0;
 };
 
 // The pool every Ref is made in; lives to the end of the process (objects may outlive statics).
