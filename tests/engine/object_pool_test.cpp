@@ -1,4 +1,4 @@
-// The object pool every Ref is made in: fresh slots side by side on cache lines, slots given back
+// The object pool every Ref is made in: fresh slots side by side, slots given back
 // handed out again (the last first), large objects on the heap, and, under AddressSanitizer, a
 // use after the last release still reported.
 #include "base/object_pool.h"
@@ -18,9 +18,9 @@ using vq::detail::ObjectPool;
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-TEST(ObjectPoolTest, FreshSlotsOfAClassLieSideBySideOnCacheLines) {
+TEST(ObjectPoolTest, FreshSlotsOfAClassLieSideBySide) {
     ObjectPool pool;
-    // 300 bytes take a slot of five lines; 40 bytes one line, in slabs of their own.
+    // 300 bytes take a slot of 304; 40 bytes one of 48, in slabs of their own.
     std::vector<void*> big, small;
     for (int i = 0; i < 500; ++i) {  // more than one slab of each
         big.push_back(pool.allocate(300));
@@ -28,11 +28,11 @@ TEST(ObjectPoolTest, FreshSlotsOfAClassLieSideBySideOnCacheLines) {
     }
     int adjacent = 0;
     for (std::size_t i = 0; i < big.size(); ++i) {
-        EXPECT_EQ(address(big[i]) % 64, 0u);
-        EXPECT_EQ(address(small[i]) % 64, 0u);
-        if (i > 0 && address(big[i]) == address(big[i - 1]) + 320) ++adjacent;
+        EXPECT_EQ(address(big[i]) % 16, 0u);
+        EXPECT_EQ(address(small[i]) % 16, 0u);
+        if (i > 0 && address(big[i]) == address(big[i - 1]) + 304) ++adjacent;
     }
-    // Only a new slab breaks the run: 204 slots of 320 bytes fit one.
+    // Only a new slab breaks the run: 215 slots of 304 bytes fit one.
     EXPECT_GE(adjacent, 497);
     EXPECT_EQ(pool.liveSlots(), 1000u);
     for (void* p : big) pool.deallocate(p, 300);
@@ -43,12 +43,12 @@ TEST(ObjectPoolTest, FreshSlotsOfAClassLieSideBySideOnCacheLines) {
 TEST(ObjectPoolTest, SlotsGivenBackAreHandedOutAgainTheLastFirstWithinTheirClass) {
     ObjectPool pool;
     void* a = pool.allocate(100);
-    void* b = pool.allocate(128);  // the same class as 100 bytes: two lines
+    void* b = pool.allocate(112);  // the same class as 100 bytes
     void* other = pool.allocate(200);
     pool.deallocate(a, 100);
-    pool.deallocate(b, 128);
-    EXPECT_EQ(pool.allocate(65), b);
-    EXPECT_EQ(pool.allocate(128), a);
+    pool.deallocate(b, 112);
+    EXPECT_EQ(pool.allocate(97), b);
+    EXPECT_EQ(pool.allocate(112), a);
     void* fresh = pool.allocate(100);
     EXPECT_NE(fresh, a);
     EXPECT_NE(fresh, b);

@@ -41,7 +41,7 @@ void unpoison(void* p, std::size_t n) {
 void* ObjectPool::allocate(std::size_t size) {
     if (size == 0) size = 1;
     if (size > kLargest) return ::operator new(size, std::align_val_t(kLine));
-    const std::size_t slot = (classOf(size) + 1) * kLine;
+    const std::size_t slot = slotOf(size);
     std::lock_guard<std::mutex> lock(mutex_);
     SizeClass& c = classes_[classOf(size)];
     void* p;
@@ -71,7 +71,7 @@ void ObjectPool::deallocate(void* p, std::size_t size) noexcept {
     if (!p) return;
     if (size == 0) size = 1;
     if (size > kLargest) return ::operator delete(p, std::align_val_t(kLine));
-    const std::size_t slot = (classOf(size) + 1) * kLine;
+    const std::size_t slot = slotOf(size);
     std::lock_guard<std::mutex> lock(mutex_);
     SizeClass& c = classes_[classOf(size)];
     Free* f = static_cast<Free*>(p);

@@ -1,8 +1,9 @@
-// Pooled storage for the engine's shared objects (nodes, actions, ...): each size class of 64
-// bytes has slabs of its own, handed out slot after slot and refilled from the slots given back
-// (the last one freed first). Objects made one after another (a scene's sprites, their actions)
-// lie side by side in a few arrays, each starting on a cache line, so that a frame walking them
-// streams through memory instead of hopping over a heap where everything else lives too.
+// Pooled storage for the engine's shared objects (nodes, actions, ...): each size class (a
+// multiple of 16 bytes) has slabs of its own, handed out slot after slot and refilled from the
+// slots given back (the last one freed first). Objects made one after another (a scene's sprites,
+// their actions) lie side by side in a few dense arrays, so that a frame walking them streams
+// through memory instead of hopping over a heap where everything else lives too. (Slots rounded
+// to whole cache lines measured slower: the actions a frame steps lie further apart.)
 //
 // Slabs are kept for reuse, as malloc keeps its arenas. Objects larger than the largest class go
 // to the ordinary heap. Thread-safe; not used by a steady frame (it allocates nothing).
@@ -17,11 +18,13 @@ namespace vq::detail {
 class ObjectPool {
 public:
     static constexpr std::size_t kLine = 64;
-    static constexpr std::size_t kClasses = 8;  // 64 to 512 bytes
-    static constexpr std::size_t kLargest = kLine * kClasses;
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kLargest = 512;
+    static constexpr std::size_t kClasses = kLargest / kGrain;
     static constexpr std::size_t kSlabBytes = 64 * 1024;
 
-    // `size` bytes aligned to a cache line; throws std::bad_alloc when the heap is exhausted.
+    // `size` bytes aligned to 16 (to a cache line above kLargest); throws std::bad_alloc when the
+    // heap is exhausted.
     void* allocate(std::size_t size);
     // Gives back what allocate(size) returned, with the same size.
     void deallocate(void* p, std::size_t size) noexcept;
@@ -44,7 +47,8 @@ private:
         char* end = nullptr;
         std::vector<char*> slabs;
     };
-    static std::size_t classOf(std::size_t size) { return (size + kLine - 1) / kLine - 1; }
+    static std::size_t classOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+    static std::size_t slotOf(std::size_t size) { return (classOf(size) + 1) * kGrain; }
 
     mutable std::mutex mutex_;
     SizeClass classes_[kClasses];
