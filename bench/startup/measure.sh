@@ -22,21 +22,7 @@ otherVelquar=${other:+$other/host/desktop/velquar}
 for bin in "$velquar" "$bare" $otherVelquar; do
     [ -x "$bin" ] || { echo "measure: no $bin (build it first)" >&2; exit 1; }
 done
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    n=97
-    while [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$n"
-    sleep 1
-fi
+. "$root/bench/startup/run_setup.sh"
 printf 'wait 0.1\nquit\n' >"$work/quit.txt"
 
 # One run: prints "milliseconds peak-kB".

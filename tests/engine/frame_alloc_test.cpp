@@ -10,6 +10,7 @@
 #include "base/object_pool.h"
 #include "core_fixtures.h"
 #include "gles_fixture.h"
+#include "io_fixtures.h"
 #include "vq/action.h"
 #include "vq/event.h"
 #include "vq/platform.h"
@@ -90,10 +91,13 @@ TEST_F(FrameAllocation, TheGlEs2CanvasDrawsSteadyFramesWithoutAllocating) {
     Image image;
     image.width = image.height = 4;
     image.pixels.assign(4 * 4 * 4, 200);
+    // And one picture from a file, whose copy the canvas holds on to in place of its pixels.
+    TempResourceRoot root("frame-alloc");
+    ASSERT_TRUE(writePng(root.dir + "f.png", 4, 4, image.pixels.data(), 4 * 4));
     TextureCache::instance().add("p.png", image);
     TextureCache::instance().add("q.png", std::move(image));
     for (int i = 0; i < 2000; ++i) {
-        Sprite* s = Sprite::create(i % 3 ? "p.png" : "q.png");
+        Sprite* s = Sprite::create(i % 5 == 0 ? "f.png" : i % 3 ? "p.png" : "q.png");
         const Vec2 at{float(i % 50), float(i % 100)};
         s->setPosition(at);
         s->runAction(RepeatForever::create(RotateBy::create(1.0f, 360)));
@@ -103,6 +107,7 @@ TEST_F(FrameAllocation, TheGlEs2CanvasDrawsSteadyFramesWithoutAllocating) {
     }
     d.setRenderer(gles);
     frames(30);
+    EXPECT_FALSE(TextureCache::instance().find("f.png")->hasPixels());
     const long before = allocationsSoFar();
     FrameContent content = d.frameContent();
     for (int i = 0; i < 120; ++i) {

@@ -9,6 +9,7 @@
 
 #include "core_fixtures.h"
 #include "gles_fixture.h"
+#include "io_fixtures.h"
 #include "temp_dir.h"
 #include "vq/files.h"
 #include "vq/sprite.h"
@@ -165,6 +166,50 @@ TEST_F(GlesCanvasTest, ARunLongerThanTheFirstArraysGrowsThemAndStaysOneDraw) {
     EXPECT_EQ(drawn(), 1);
     EXPECT_EQ(pixel(80, 50), (Color4B{255, 0, 0, 255}));
     EXPECT_EQ(pixel(45, 50), (Color4B{0, 0, 0, 255}));
+}
+
+// A picture from a file lives on the GPU only, once the window has its copy: the window draws
+// it from there, and a screenshot (offscreen, while the window runs) decodes the file again and
+// shows the same pixels as when they were never let go. A picture made in memory keeps its own.
+TEST_F(GlesCanvasTest, TheWindowsCopyStandsInForAFilesPixelsAndScreenshotsDecodeThemAgain) {
+    TempResourceRoot root("gles-file");
+    Image picture;
+    picture.width = picture.height = 8;
+    for (int i = 0; i < 8 * 8; ++i)
+        picture.pixels.insert(picture.pixels.end(), {std::uint8_t(i * 4), std::uint8_t(255 - i * 3), 90, 255});
+    ASSERT_TRUE(writePng(root.dir + "pic.png", 8, 8, picture.pixels.data(), 8 * 4));
+    Sprite* fromFile = Sprite::create("pic.png");
+    fromFile->setScale(5);
+    fromFile->setPosition(30, 40);
+    stage()->addChild(fromFile);
+    lineUp("ab");
+    Texture* file = TextureCache::instance().find("pic.png");
+    ASSERT_NE(file, nullptr);
+    ASSERT_FALSE(file->file().empty());
+    LogCapture logs;
+
+    testsupport::TempDir tmp("vq-gles-file");
+    const FrameContent content = Director::instance().frameContent();
+    ASSERT_TRUE(createOffscreenRenderer()->saveScreenshot(content, tmp.file("kept.png")));
+    EXPECT_TRUE(file->hasPixels());
+
+    drawn();
+    EXPECT_FALSE(file->hasPixels());
+    EXPECT_TRUE(TextureCache::instance().find("a.png")->hasPixels());
+    // The middle of texel (4, 4) of the 40 x 40 units spanning x 10..50 and rows 40..80.
+    const Color4B texel = pixel(32, 62);
+    EXPECT_NEAR(texel.r, picture.pixels[36 * 4], 2);
+    EXPECT_NEAR(texel.g, picture.pixels[36 * 4 + 1], 2);
+    ASSERT_TRUE(gles_->saveScreenshot(content, tmp.file("reloaded.png")));
+    EXPECT_FALSE(file->hasPixels());
+    std::vector<std::uint8_t> kept, reloaded;
+    ASSERT_TRUE(FileUtils::instance().readBytes(tmp.file("kept.png"), kept));
+    ASSERT_TRUE(FileUtils::instance().readBytes(tmp.file("reloaded.png"), reloaded));
+    EXPECT_EQ(kept, reloaded);
+    // Drawn again, from the copy: nothing decoded, nothing logged.
+    drawn();
+    EXPECT_FALSE(file->hasPixels());
+    EXPECT_TRUE(logs.lines.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -356,6 +357,99 @@ TEST_F(TextureTest, APrefetchIsDroppedWhenAnotherFileNowStandsFirstOrTheCacheIsC
     EXPECT_EQ(b->width(), 7);
     EXPECT_EQ(pixelsOf(b), other.pixels);
     EXPECT_TRUE(lines.empty());
+}
+
+// A picture from a file may let its pixels go (a window's renderer holding its own copy); read
+// again, they are the file's decoded again, the same bytes, whether add() or a decoding thread
+// made them first. The content, and so the generation, is the same.
+TEST_F(TextureTest, APictureFromAFileLetsItsPixelsGoAndDecodesTheSameAgain) {
+    const vq::Image image = gradient(37, 11);
+    writePicture("pic.png", image);
+    for (const bool prefetched : {false, true}) {
+        SCOPED_TRACE(prefetched ? "prefetched" : "loaded by add");
+        cache.clear();
+        if (prefetched) cache.prefetch({"pic.png"});
+        vq::Texture* t = cache.add("pic.png");
+        EXPECT_EQ(t->file(), dir + "pic.png");
+        EXPECT_TRUE(t->hasPixels());
+        const std::uint64_t generation = t->generation();
+        for (int round = 0; round < 2; ++round) {
+            t->releasePixels();
+            EXPECT_FALSE(t->hasPixels());
+            EXPECT_EQ(t->width(), 37);
+            EXPECT_EQ(t->height(), 11);
+            EXPECT_EQ(pixelsOf(t), image.pixels);
+            EXPECT_TRUE(t->hasPixels());
+        }
+        EXPECT_EQ(t->generation(), generation);
+        EXPECT_FALSE(t->isPlaceholder());
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+// A file gone, damaged or replaced since its picture was loaded gives one line and a checker of
+// the picture's size, kept from then on: never another file's pixels, never a crash.
+TEST_F(TextureTest, AFileGoneOrChangedBeforeAReloadIsLoggedOnceAndAStandInOfItsSizeStays) {
+    struct Case { const char* name; std::function<void(const std::string&)> change; const char* problem; };
+    const Case cases[] = {
+        {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, "not found"},
+        {"damaged", [](const std::string& path) {
+             std::string bytes = readAll(path);
+             bytes[bytes.size() / 2] ^= 0x5A;
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+         }, "the file changed since it was loaded"},
+        {"cut short", [](const std::string& path) {
+             const std::string bytes = readAll(path);
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+         }, "the file changed since it was loaded"},
+        {"another picture", [](const std::string& path) {
+             const vq::Image next = gradient(9, 4);
+             ASSERT_TRUE(vq::writePng(path, 9, 4, next.pixels.data(), 9 * 4));
+         }, "the file changed since it was loaded"},
+        {"a folder now", [](const std::string& path) {
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+         }, "is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".png";
+        writePicture(name, gradient(37, 11));
+        vq::Texture* t = cache.add(name);
+        t->releasePixels();
+        c.change(dir + name);
+        lines.clear();
+        EXPECT_EQ(pixelsOf(t), vq::placeholderImage(37, 11).pixels);
+        EXPECT_EQ(lines, (std::vector<std::string>{"texture: " + dir + name + ": cannot reload (" + c.problem + ")"}));
+        EXPECT_TRUE(t->isPlaceholder());
+        EXPECT_EQ(t->file(), "");
+        t->releasePixels();  // nothing to reload from now: they stay
+        EXPECT_TRUE(t->hasPixels());
+        EXPECT_EQ(pixelsOf(t), vq::placeholderImage(37, 11).pixels);
+        EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
+// Pictures made in memory, stand-ins and pictures replaced by setImage() have no file to come
+// back from: they keep their pixels.
+TEST_F(TextureTest, PicturesNotFromAFileKeepTheirPixels) {
+    writePicture("a.png", gradient(4, 4));
+    vq::Texture* replaced = cache.add("a.png");
+    replaced->setImage(gradient(3, 3));
+    vq::Texture* made = vq::Texture::create("made", gradient(5, 5));
+    const struct { const char* what; vq::Texture* texture; vq::Image pixels; } cases[] = {
+        {"handed to the cache", cache.add("memory", gradient(6, 2)), gradient(6, 2)},
+        {"made in memory", made, gradient(5, 5)},
+        {"a stand-in", cache.add("missing.png"), vq::placeholderImage()},
+        {"replaced by setImage", replaced, gradient(3, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.texture->file(), "");
+        c.texture->releasePixels();
+        EXPECT_TRUE(c.texture->hasPixels());
+        EXPECT_EQ(pixelsOf(c.texture), c.pixels.pixels);
+    }
 }
 
 }  // namespace

@@ -42,21 +42,36 @@ constexpr int kMaxPictureSide = 4096;
 
 class Texture : public Ref {
 public:
-    // An autoreleased texture holding `image`.
+    // An autoreleased texture holding `image`, made in memory: it keeps its pixels.
     static Texture* create(const std::string& name, Image image, bool placeholder = false);
 
     const std::string& name() const { return name_; }
     int width() const { return image_.width; }
     int height() const { return image_.height; }
     std::size_t stride() const { return static_cast<std::size_t>(image_.width) * 4; }
-    const std::uint8_t* pixels() const { return image_.pixels.data(); }
-    const Image& image() const { return image_; }
+    // The pixels. Those of a picture from a file that were let go (releasePixels) are decoded
+    // from the file again first, the same bytes as before; if the file is gone or no longer the
+    // one loaded, that is logged once ("texture: <path>: cannot reload (<problem>)") and a
+    // checker of the same size stands in from then on (see isPlaceholder).
+    const std::uint8_t* pixels() const { return image().pixels.data(); }
+    const Image& image() const;
     // True for the stand-in given for a picture that is missing or broken.
     bool isPlaceholder() const { return placeholder_; }
+
+    // The file the pixels were decoded from, as it was found then; "" for a picture made in
+    // memory (a label's text, a placeholder, a picture handed to the cache), whose pixels stay.
+    const std::string& file() const { return file_; }
+    // False while the pixels of a picture from a file are let go.
+    bool hasPixels() const { return !released_; }
+    // Lets the pixels of a picture from a file go, once a renderer holds its own copy; the next
+    // pixels() decodes the file again. Pictures made in memory keep theirs. The content, and so
+    // the generation, stays the same.
+    void releasePixels() const;
 
     // Unique among all textures for the content they hold; changes when setImage() replaces the
     // pixels. A renderer keys its GPU copy on it.
     std::uint64_t generation() const { return generation_; }
+    // Replaces the content with pixels made in memory, which stay.
     void setImage(Image image);
 
 protected:
@@ -66,11 +81,21 @@ protected:
 private:
     template <class T, class... Args>
     friend T* makeAutoreleased(Args&&... args);
+    friend class TextureCache;
     bool init(const std::string& name, Image image, bool placeholder);
+    // The pixels of `file_` again; a stand-in, logged, if they cannot be had.
+    void reload() const;
 
     std::string name_;
-    Image image_;
-    bool placeholder_ = false;
+    // Where the pixels live is not the content: const readers may decode them again, and a
+    // renderer holding a copy lets them go.
+    mutable Image image_;
+    mutable bool released_ = false;
+    mutable bool placeholder_ = false;
+    mutable std::string file_;
+    // The file's size and a hash of its bytes, to know it is the one loaded.
+    std::size_t fileSize_ = 0;
+    std::uint64_t fileHash_ = 0;
     std::uint64_t generation_ = 0;
 };
 
@@ -100,19 +125,30 @@ public:
     // loads (and logs) again.
     void clear();
     std::size_t size() const { return textures_.size(); }
+    // Calls fn(const Texture&) for every cached texture.
+    template <class Fn>
+    void forEach(Fn&& fn) const {
+        for (const auto& entry : textures_) fn(static_cast<const Texture&>(*entry.second));
+    }
+    // How many pictures have been loaded from files so far: a renderer that makes its copies of
+    // them ahead of their first draw looks again when it changes.
+    std::uint64_t fileLoads() const { return fileLoads_; }
 
     struct Decode;  // a prefetched picture
 
 private:
     TextureCache() = default;
-    // The picture of `name` from its prefetch, if one was made from the file add() would read.
-    bool takePrefetched(const std::string& name, Image& image, std::string& error, bool& decoded);
+    // The picture of `name` from its prefetch into `job`, if one was made from the file add()
+    // would read.
+    bool takePrefetched(const std::string& name, Decode& job);
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
     std::unordered_map<std::string, std::shared_ptr<Decode>> prefetched_;
+    std::uint64_t fileLoads_ = 0;
 };
 
-// The stand-in picture: 32 x 32, 8-pixel squares of magenta and black.
-Image placeholderImage();
+// The stand-in picture: 8-pixel squares of magenta and black, 32 x 32 unless another size is
+// wanted (a picture that can no longer be reloaded keeps its size).
+Image placeholderImage(int width = 32, int height = 32);
 
 }  // namespace vq

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -30,13 +31,6 @@ Threads& threads() {
     return *t;
 }
 
-// Outside the lock: the job is ours alone while Decoding.
-void decode(Decode& job) {
-    job.ok = decodePng(job.bytes, job.image, &job.error);
-    job.bytes.clear();
-    job.bytes.shrink_to_fit();
-}
-
 void work() {
     Threads& t = threads();
     std::unique_lock<std::mutex> lock(t.mutex);
@@ -54,6 +48,30 @@ void work() {
 }
 
 }  // namespace
+
+std::uint64_t hashBytes(const std::vector<std::uint8_t>& bytes) {
+    // FNV-1a over 64-bit words, folded: a fraction of a millisecond for all the game's pictures.
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    std::uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, &bytes[i], 8);
+        h = (h ^ word) * kPrime;
+        h ^= h >> 29;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kPrime;
+    return h;
+}
+
+// Outside the lock when on a thread: the job is ours alone while Decoding.
+void decode(Decode& job) {
+    job.size = job.bytes.size();
+    job.hash = hashBytes(job.bytes);
+    job.ok = decodePng(job.bytes, job.image, &job.error);
+    job.bytes.clear();
+    job.bytes.shrink_to_fit();
+}
 
 void queueDecode(std::shared_ptr<Decode> job) {
     Threads& t = threads();

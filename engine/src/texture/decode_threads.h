@@ -14,6 +14,8 @@ namespace vq {
 struct TextureCache::Decode {
     std::string path;                 // the file read, as it resolved then
     std::vector<std::uint8_t> bytes;  // its content, freed once decoded
+    std::size_t size = 0;             // how many bytes it had, and their hash (hashBytes)
+    std::uint64_t hash = 0;
     // Guarded by the threads' lock until the decode is done, then owned by the main thread.
     enum class State { Queued, Decoding, Done } state = State::Queued;
     bool ok = false;
@@ -22,6 +24,12 @@ struct TextureCache::Decode {
 };
 
 namespace detail {
+
+// A hash of a file's bytes, to tell whether the file read again is the one read before. Not
+// for storing: it depends on the CPU's byte order.
+std::uint64_t hashBytes(const std::vector<std::uint8_t>& bytes);
+// Decodes `job.bytes` into `job.image` (or `job.error`), notes their size and hash, frees them.
+void decode(TextureCache::Decode& job);
 
 // Queues `job` for a decoding thread; a thread is started if fewer than the most are running, and
 // each ends when the queue is empty.

@@ -111,7 +111,7 @@ GLuint GlesTextureBackend::upload(const Texture& texture) const {
 }
 
 GlesCanvas::GlesCanvas(const GlesFunctions& gl)
-    : BatchCanvas(false), gl_(gl), textures_(GlesTextureBackend{&gl}) {}
+    : BatchCanvas(false), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free) {}
 
 GlesCanvas::~GlesCanvas() {
     textures_.clear();

@@ -4,7 +4,8 @@
 // target's alpha kept as coverage); one vertex buffer and one index buffer are re-specified with
 // the gathered arrays at each flush; each run of one texture is one glDrawElements. A fill is a
 // quad of a white texel in the same runs, so it costs no call of its own. Needs a current GL ES 2
-// context with 32-bit indices (GL ES 3 or GL_OES_element_index_uint).
+// context with 32-bit indices (GL ES 3 or GL_OES_element_index_uint). Its texture copies are a
+// window's: they stand in for the pixels of pictures from files (gpu_textures.h).
 #pragma once
 
 #include "backends/sdl/batch_canvas.h"

@@ -4,6 +4,13 @@
 // whose text changes every frame keeps one copy, not hundreds); copies not drawn for a while are
 // destroyed at the end of a frame.
 //
+// A window's copies (PixelUse::Free) are what a phone's engine keeps: a picture from a file is
+// uploaded, and its decoded pixels let go, as soon as it is loaded (at the end of the frame it
+// was loaded in, not at its first draw), and its copy lives as long as the texture does, so that
+// play never waits for a decode or an upload. Pictures made in memory (labels' text) keep their
+// pixels and the copies age as above. Other copies (PixelUse::Keep: the offscreen renderer) never
+// change where a texture's pixels live: pixels reloaded for an upload are let go again after it.
+//
 // `Backend` makes and destroys the copies: `Handle upload(const Texture&)` (a null handle if it
 // cannot, logged there) and `void destroy(Handle)`.
 #pragma once
@@ -16,11 +23,13 @@
 
 namespace vq::detail {
 
+enum class PixelUse { Keep, Free };
+
 template <class Backend>
 class GpuTextures {
 public:
     using Handle = typename Backend::Handle;
-    explicit GpuTextures(Backend backend) : backend_(backend) {}
+    explicit GpuTextures(Backend backend, PixelUse use = PixelUse::Keep) : backend_(backend), use_(use) {}
     ~GpuTextures() { clear(); }
     GpuTextures(const GpuTextures&) = delete;
     GpuTextures& operator=(const GpuTextures&) = delete;
@@ -33,22 +42,35 @@ public:
             it->second.lastUsed = frame_;
             return it->second.handle;
         }
+        const bool hadPixels = texture.hasPixels();
         Handle h{};
         if (texture.width() > 0 && texture.height() > 0) h = backend_.upload(texture);
+        RefPtr<Texture> held;
+        if (!texture.file().empty()) {
+            const bool freed = use_ == PixelUse::Free && h;
+            if (freed || !hadPixels) texture.releasePixels();
+            // Counted references are no part of a texture's content.
+            if (freed) held = const_cast<Texture*>(&texture);
+        }
         auto previous = byAddress_.find(&texture);
         if (previous != byAddress_.end()) {
             auto old = entries_.find(previous->second);
             if (old != entries_.end()) destroy(old);
         }
         byAddress_[&texture] = texture.generation();
-        entries_[texture.generation()] = Entry{h, frame_, &texture};
+        entries_[texture.generation()] = Entry{h, frame_, &texture, std::move(held)};
         return h;
     }
 
-    // Destroys copies unused for `keepFrames` frames; call once per frame.
+    // Call once per frame, after it is shown: makes the copies of pictures loaded since (with
+    // PixelUse::Free), and destroys the copies unused for `keepFrames` frames and those of
+    // held textures that nothing else holds any more.
     void endFrame(unsigned keepFrames = 300) {
+        if (use_ == PixelUse::Free) uploadLoaded();
         for (auto it = entries_.begin(); it != entries_.end();) {
-            if (frame_ - it->second.lastUsed > keepFrames) {
+            const Entry& e = it->second;
+            const bool unused = e.held ? e.held->referenceCount() == 1 : frame_ - e.lastUsed > keepFrames;
+            if (unused) {
                 auto next = std::next(it);
                 destroy(it);
                 it = next;
@@ -73,6 +95,7 @@ private:
         Handle handle{};
         std::uint64_t lastUsed = 0;
         const Texture* owner = nullptr;  // only compared, never followed: it may be gone
+        RefPtr<Texture> held;            // the owner, while the copy stands in for its pixels
     };
     using Entries = std::unordered_map<std::uint64_t, Entry>;
     void destroy(typename Entries::iterator it) {
@@ -81,13 +104,24 @@ private:
         if (owner != byAddress_.end() && owner->second == it->first) byAddress_.erase(owner);
         entries_.erase(it);
     }
+    // The copies of the cache's pictures from files that still hold their pixels.
+    void uploadLoaded() {
+        const TextureCache& cache = TextureCache::instance();
+        if (cache.fileLoads() == loadsSeen_) return;
+        loadsSeen_ = cache.fileLoads();
+        cache.forEach([this](const Texture& t) {
+            if (!t.file().empty() && t.hasPixels()) get(t);
+        });
+    }
 
     Backend backend_;
+    PixelUse use_;
     Entries entries_;
     // The generation last uploaded for each texture address. Only one live texture can have an
     // address, so an older generation there is garbage whoever owned it.
     std::unordered_map<const Texture*, std::uint64_t> byAddress_;
     std::uint64_t frame_ = 0;
+    std::uint64_t loadsSeen_ = 0;
 };
 
 }  // namespace vq::detail

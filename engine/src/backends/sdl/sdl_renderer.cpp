@@ -101,7 +101,8 @@ void SdlCanvas::copyTurned(TextureId id, const Texture& texture, const Rect& uvI
 
 // --- SdlRenderer ---
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), canvas_(renderer, isSoftware(renderer)) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, PixelUse use)
+    : renderer_(renderer), canvas_(renderer, isSoftware(renderer), use) {}
 
 SdlRenderer::~SdlRenderer() = default;
 
@@ -209,7 +210,7 @@ private:
             close();
             return false;
         }
-        inner_ = std::make_unique<SdlRenderer>(renderer_);
+        inner_ = std::make_unique<SdlRenderer>(renderer_, PixelUse::Keep);
         return true;
     }
 

@@ -21,8 +21,9 @@ namespace vq::detail {
 // SDL_RenderCopyEx, which turns a smoothed copy, and only upright ones join the runs.
 class SdlCanvas : public BatchCanvas {
 public:
-    SdlCanvas(SDL_Renderer* renderer, bool smoothTurns)
-        : BatchCanvas(smoothTurns), renderer_(renderer), textures_(renderer) {}
+    // `use`: PixelUse::Free for a window's renderer (see gpu_textures.h).
+    SdlCanvas(SDL_Renderer* renderer, bool smoothTurns, PixelUse use = PixelUse::Keep)
+        : BatchCanvas(smoothTurns), renderer_(renderer), textures_(renderer, use) {}
 
     SdlTextures& textures() { return textures_; }
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
@@ -40,10 +41,11 @@ private:
     SdlTextures textures_;
 };
 
-// Draws frames on `renderer` (not owned).
+// Draws frames on `renderer` (not owned): a window's, whose copies stand in for the pictures'
+// pixels, unless `use` says otherwise (the offscreen renderer keeps them where they are).
 class SdlRenderer : public WindowRenderer {
 public:
-    explicit SdlRenderer(SDL_Renderer* renderer);
+    explicit SdlRenderer(SDL_Renderer* renderer, PixelUse use = PixelUse::Free);
     ~SdlRenderer() override;
 
     SdlCanvas& canvas() override { return canvas_; }

@@ -17,7 +17,7 @@ struct SdlTextureBackend {
 
 class SdlTextures : public GpuTextures<SdlTextureBackend> {
 public:
-    explicit SdlTextures(SDL_Renderer* renderer) : GpuTextures(SdlTextureBackend{renderer}) {}
+    SdlTextures(SDL_Renderer* renderer, PixelUse use) : GpuTextures(SdlTextureBackend{renderer}, use) {}
 };
 
 }  // namespace vq::detail
