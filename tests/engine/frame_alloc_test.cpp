@@ -1,11 +1,13 @@
 // A steady frame allocates nothing: actions, updates, timers, listeners and touch and key input
-// (recorded in the session log as it comes) of a busy stage, counted through the global allocation functions (tests/support/alloc_counter.h).
+// (recorded in the session log as it comes) of a busy stage, counted through the global allocation functions (tests/support/alloc_counter.h) and
+// the engine's object pool.
 // AddressSanitizer builds keep operator new for themselves, so there the test is skipped and the
 // normal build carries the check.
 #include <gtest/gtest.h>
 
 
 #include "alloc_counter.h"
+#include "base/object_pool.h"
 #include "core_fixtures.h"
 #include "gles_fixture.h"
 #include "io_fixtures.h"
@@ -21,6 +23,12 @@ namespace vq::test {
 namespace {
 
 using FrameAllocation = CoreTest;
+
+// The heap's allocations and the engine objects made in the object pool, which only goes to the
+// heap for a new slab.
+long allocationsSoFar() {
+    return alloc_counter::allocations().load() + static_cast<long>(detail::objectPool().slotsHandedOut());
+}
 
 TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
     if (!alloc_counter::kAllocationsCounted)
@@ -52,7 +60,7 @@ TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
     events.dispatchTouches(TouchPhase::Began, down);
     frames(120);  // warm up: every action started, buffers grown, pool drained
 
-    const long before = alloc_counter::allocations().load();
+    const long before = allocationsSoFar();
     ASSERT_GT(before, 300);  // the counter sees the set-up's nodes and actions
     for (int i = 0; i < 240; ++i) {
         Director::instance().drawFrame(kFrame);
@@ -62,7 +70,7 @@ TEST_F(FrameAllocation, SteadyFramesAndTouchesAllocateNothing) {
             events.dispatchKey(KeyCode::Space, false);
         }
     }
-    const long during = alloc_counter::allocations().load() - before;
+    const long during = allocationsSoFar() - before;
     EXPECT_EQ(during, 0);
     EXPECT_GT(updates, 0);
     EXPECT_GT(ticks, 0);
@@ -100,14 +108,14 @@ TEST_F(FrameAllocation, TheGlEs2CanvasDrawsSteadyFramesWithoutAllocating) {
     d.setRenderer(gles);
     frames(30);
     EXPECT_FALSE(TextureCache::instance().find("f.png")->hasPixels());
-    const long before = alloc_counter::allocations().load();
+    const long before = allocationsSoFar();
     FrameContent content = d.frameContent();
     for (int i = 0; i < 120; ++i) {
         d.drawFrame(kFrame);
         content.fade.a = static_cast<std::uint8_t>(i);
         gles->drawFrame(content);
     }
-    EXPECT_EQ(alloc_counter::allocations().load() - before, 0);
+    EXPECT_EQ(allocationsSoFar() - before, 0);
     d.setRenderer(nullptr);
     TextureCache::instance().clear();
 }
@@ -149,9 +157,9 @@ TEST_F(FrameAllocation, NestedTouchDispatchAllocatesNothing) {
     };
     gesture();  // warm up: the buffers of both depths and the claim list grow here
 
-    const long before = alloc_counter::allocations().load();
+    const long before = allocationsSoFar();
     for (int i = 0; i < 20; ++i) gesture();
-    EXPECT_EQ(alloc_counter::allocations().load() - before, 0);
+    EXPECT_EQ(allocationsSoFar() - before, 0);
     EXPECT_EQ(outerSeen, 21 * 10);
     EXPECT_EQ(innerSeen, 21 * 10);
     EXPECT_EQ(claimed, 21 * 2);
@@ -175,9 +183,9 @@ TEST_F(FrameAllocation, APlatformTouchAllocatesNothing) {
         platform.touch(TouchPhase::Ended, {100, 110});
     };
     gesture();  // warm up
-    const long before = alloc_counter::allocations().load();
+    const long before = allocationsSoFar();
     for (int i = 0; i < 20; ++i) gesture();
-    EXPECT_EQ(alloc_counter::allocations().load() - before, 0);
+    EXPECT_EQ(allocationsSoFar() - before, 0);
     EXPECT_EQ(moves, 21 * 10);
 }
 

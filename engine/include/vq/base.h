@@ -33,6 +33,13 @@ public:
     Ref* autorelease();
     int referenceCount() const { return refs_; }
 
+    // Made in the engine's object pool: objects of a size made one after another lie side by
+    // side (src/base/object_pool.h). The size a deleting destructor hands back is its class's
+    // own, so the slot goes back where it came from.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, std::size_t size) noexcept;
+
 protected:
     Ref() = default;
     virtual ~Ref();

@@ -96,22 +96,25 @@ struct TreeDrawer {
             if (parentMoved) node->worldDirty_ = true;
             return;
         }
+        // The visitor cannot change the tree, so iterating the live child list is safe and
+        // allocates nothing.
+        const std::vector<Node*>& children = node->children_;
         bool moved = false;
         if (parentMoved || node->worldDirty_) {
             const Affine world = parentWorld * node->nodeToParent();
-            moved = !same(world, node->world_);
+            // Only children ask whether the world changed: a leaf does not compare.
+            moved = !children.empty() && !same(world, node->world_);
             node->world_ = world;
             node->worldDirty_ = false;
         }
         const Affine& world = node->world_;
         const float opacity = parentOpacity * (static_cast<float>(node->opacity_) / 255.0f);
-        // The visitor cannot change the tree, so iterating the live child list is safe and
-        // allocates nothing.
-        const std::vector<Node*>& children = node->children_;
+        const std::size_t count = children.size();
+        Node* const* child = children.data();
         std::size_t i = 0;
-        for (; i < children.size() && children[i]->z_ < 0; ++i) walk<hidden>(children[i], fn, world, opacity, moved);
+        for (; i < count && child[i]->z_ < 0; ++i) walk<hidden>(child[i], fn, world, opacity, moved);
         fn(node, world, opacity);
-        for (; i < children.size(); ++i) walk<hidden>(children[i], fn, world, opacity, moved);
+        for (; i < count; ++i) walk<hidden>(child[i], fn, world, opacity, moved);
     }
 };
 

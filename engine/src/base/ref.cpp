@@ -2,7 +2,9 @@
 #include "vq/base.h"
 
 #include <cstdlib>
+#include <new>
 
+#include "base/object_pool.h"
 #include "vq/log.h"
 
 namespace vq {
@@ -16,6 +18,18 @@ void Ref::overRelease(const char* what) const {
 }
 
 Ref::~Ref() = default;
+
+void* Ref::operator new(std::size_t size) { return detail::objectPool().allocate(size); }
+
+void* Ref::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return detail::objectPool().allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void Ref::operator delete(void* p, std::size_t size) noexcept { detail::objectPool().deallocate(p, size); }
 
 Ref* Ref::autorelease() {
     if (refs_ <= 0) overRelease("autorelease");

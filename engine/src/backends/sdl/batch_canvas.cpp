@@ -61,8 +61,7 @@ void BatchCanvas::setMapping(const PixelMapping& m, Size target) {
     boundMaxY_ = target.height + margin;
 }
 
-BatchCanvas::TextureId BatchCanvas::lookUp(const Texture& texture) {
-    if (&texture == lastTexture_ && texture.generation() == lastGeneration_) return lastId_;
+BatchCanvas::TextureId BatchCanvas::lookUpAgain(const Texture& texture) {
     lastId_ = textureId(texture);
     lastTexture_ = &texture;
     lastGeneration_ = texture.generation();
@@ -121,57 +120,78 @@ void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int c
     vertexCount_ += n;
 }
 
+namespace {
+
+// A picture's quad in the target's pixels: the content's top-left corner (0, height), and its two
+// edges from there. The uv rectangle's origin lands on that corner; a negative extent runs the
+// other way (a mirror). One function for the common path and the rare one, so that both give the
+// same numbers.
+struct Corners {
+    float x0, y0, x1, y1, x2, y2, x3, y3;
+    float acrossX, acrossY, downX, downY;
+    Corners(const Affine& m, Size size) {
+        x0 = m.c * size.height + m.tx;
+        y0 = m.d * size.height + m.ty;
+        acrossX = m.a * size.width;
+        acrossY = m.b * size.width;
+        downX = -m.c * size.height;
+        downY = -m.d * size.height;
+        x1 = x0 + acrossX;
+        y1 = y0 + acrossY;
+        x2 = x1 + downX;
+        y2 = y1 + downY;
+        x3 = x0 + downX;
+        y3 = y0 + downY;
+    }
+    // Not turned, not mirrored.
+    bool upright(const Rect& uv) const {
+        return acrossY == 0 && downX == 0 && acrossX > 0 && downY > 0 && uv.origin.x + uv.size.width > uv.origin.x &&
+               uv.origin.y + uv.size.height > uv.origin.y;
+    }
+};
+
+}  // namespace
+
 void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
                               Color4B color) {
     if (color.a == 0 || size.width == 0 || size.height == 0) return;
     const TextureId t = lookUp(texture);
     if (!t) return;
-    const Affine m = toPixels_ * world;
-    // The content's top-left corner (0, height) in pixels, and its two edges from there. The uv
-    // rectangle's origin lands on that corner; a negative extent runs the other way (a mirror).
-    const float x0 = m.c * size.height + m.tx, y0 = m.d * size.height + m.ty;
-    const float acrossX = m.a * size.width, acrossY = m.b * size.width;
-    const float downX = -m.c * size.height, downY = -m.d * size.height;
-    const float x1 = x0 + acrossX, y1 = y0 + acrossY;
-    const float x2 = x1 + downX, y2 = y1 + downY;
-    const float x3 = x0 + downX, y3 = y0 + downY;
+    const Corners q(toPixels_ * world, size);
+    const bool inside = insideBound(q.x0, q.y0) && insideBound(q.x1, q.y1) && insideBound(q.x2, q.y2) &&
+                        insideBound(q.x3, q.y3);
+    if (!inside || (smoothTurns_ && !q.upright(uv))) return drawTextureApart(t, texture, uv, size, world, color, inside);
+    // The common case, written straight into the run.
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
     const SDL_Color c{color.r, color.g, color.b, color.a};
-    const bool inside = insideBound(x0, y0) && insideBound(x1, y1) && insideBound(x2, y2) && insideBound(x3, y3);
-    const bool upright = acrossY == 0 && downX == 0 && acrossX > 0 && downY > 0 && u1 > u0 && v1 > v0;
-    if (!inside || (smoothTurns_ && !upright)) {
-        const SDL_Vertex quad[4] = {
-            {{x0, y0}, c, {u0, v0}}, {{x1, y1}, c, {u1, v0}}, {{x2, y2}, c, {u1, v1}}, {{x3, y3}, c, {u0, v1}}};
-        if (!inside) return addClipped(t, quad, 4);
-        return copyTurned(t, texture, uv, size, world, color, quad);
-    }
-    // The common case, written straight into the run.
     const int base = beginRun(t, 4, 6);
     SDL_Vertex* out = vertices_.data() + base;
-    out[0] = SDL_Vertex{{x0, y0}, c, {u0, v0}};
-    out[1] = SDL_Vertex{{x1, y1}, c, {u1, v0}};
-    out[2] = SDL_Vertex{{x2, y2}, c, {u1, v1}};
-    out[3] = SDL_Vertex{{x3, y3}, c, {u0, v1}};
+    out[0] = SDL_Vertex{{q.x0, q.y0}, c, {u0, v0}};
+    out[1] = SDL_Vertex{{q.x1, q.y1}, c, {u1, v0}};
+    out[2] = SDL_Vertex{{q.x2, q.y2}, c, {u1, v1}};
+    out[3] = SDL_Vertex{{q.x3, q.y3}, c, {u0, v1}};
     writeQuadIndices(base);
+}
+
+void BatchCanvas::drawTextureApart(TextureId t, const Texture& texture, const Rect& uv, Size size,
+                                   const Affine& world, Color4B color, bool inside) {
+    const Corners q(toPixels_ * world, size);
+    const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
+    const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    const SDL_Vertex quad[4] = {{{q.x0, q.y0}, c, {u0, v0}},
+                                {{q.x1, q.y1}, c, {u1, v0}},
+                                {{q.x2, q.y2}, c, {u1, v1}},
+                                {{q.x3, q.y3}, c, {u0, v1}}};
+    if (!inside) return addClipped(t, quad, 4);
+    copyTurned(t, texture, uv, size, world, color, quad);
 }
 
 void BatchCanvas::addQuad(TextureId t, const SDL_Vertex quad[4]) {
     const int base = beginRun(t, 4, 6);
     std::copy(quad, quad + 4, vertices_.data() + base);
     writeQuadIndices(base);
-}
-
-void BatchCanvas::writeQuadIndices(int base) {
-    int* idx = indices_.data() + indexCount_;
-    idx[0] = base;
-    idx[1] = base + 1;
-    idx[2] = base + 2;
-    idx[3] = base;
-    idx[4] = base + 2;
-    idx[5] = base + 3;
-    vertexCount_ += 4;
-    indexCount_ += 6;
 }
 
 void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, int count) {

@@ -15,6 +15,7 @@
 
 #include "render/pixel_mapping.h"
 #include "vq/render.h"
+#include "vq/texture.h"
 
 namespace vq::detail {
 
@@ -69,9 +70,28 @@ protected:
     void forgetLastTexture() { lastTexture_ = nullptr; }
 
 private:
-    TextureId lookUp(const Texture& texture);
+    // The last texture's id when it is asked for again (a run of one picture), without a call.
+    TextureId lookUp(const Texture& texture) {
+        if (&texture == lastTexture_ && texture.generation() == lastGeneration_) return lastId_;
+        return lookUpAgain(texture);
+    }
+    TextureId lookUpAgain(const Texture& texture);
+    // drawTexture's rare paths, kept out of its way: a quad cut to the bound (not `inside`), or
+    // with smoothTurns a turned or mirrored picture.
+    [[gnu::noinline]] void drawTextureApart(TextureId t, const Texture& texture, const Rect& uv, Size size,
+                                            const Affine& world, Color4B color, bool inside);
     // The six indices of the four vertices just written at `base`; counts them.
-    void writeQuadIndices(int base);
+    void writeQuadIndices(int base) {
+        int* idx = indices_.data() + indexCount_;
+        idx[0] = base;
+        idx[1] = base + 1;
+        idx[2] = base + 2;
+        idx[3] = base;
+        idx[4] = base + 2;
+        idx[5] = base + 3;
+        vertexCount_ += 4;
+        indexCount_ += 6;
+    }
     // Room for `vertices` more in the run of `texture`; returns the index of the first.
     int beginRun(TextureId texture, int vertices, int indices) {
         if (texture == runTexture_ && !runs_.empty() && vertexCount_ + vertices <= vertexRoom_ &&
