@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "emulator.h"
+#if defined(VQ_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include "vq/base.h"
 
 namespace {
@@ -94,22 +97,16 @@ TEST(ObjectPoolTest, RefsOfEverySizeAreDestroyedInOrderAndTheirSlotsReused) {
     big->release();
     EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "big"}));
     auto* again = new Small;  // the slot given back last in its class
-    EXPECT_EQ(static_cast<void*>(again), static_cast<void*>(a));
+    if (vq::detail::kRefsPooled) {
+        EXPECT_EQ(static_cast<void*>(again), static_cast<void*>(a));
+    }
     again->init("again");
     again->release();
     EXPECT_EQ(log.back(), "again");
     Small::log = nullptr;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_TEST_ASAN 1
-#endif
-#endif
-
-#if defined(VQ_TEST_ASAN)
+#if defined(VQ_ASAN)
 TEST(ObjectPoolTest, AUseAfterTheLastReleaseIsReported) {
     GTEST_FLAG_SET(death_test_style, testsupport::freshProcessDeathTestStyle());
     EXPECT_DEATH(
@@ -120,6 +117,28 @@ TEST(ObjectPoolTest, AUseAfterTheLastReleaseIsReported) {
             p[3] = 1;
         },
         "use-after-poison");
+}
+
+// Refs nothing points to any more are leaks LeakSanitizer reports. Their addresses are kept
+// masked (invisible to its scan) to release them after the check.
+__attribute__((noinline)) std::vector<std::uintptr_t> leakRefs(int n) {
+    std::vector<std::uintptr_t> masked;
+    for (int i = 0; i < n; ++i) {
+        auto* s = new Small;
+        s->init("leaked");
+        masked.push_back(address(s) ^ ~std::uintptr_t{0});
+    }
+    return masked;
+}
+
+TEST(ObjectPoolTest, ALeakedRefIsSeenByLeakSanitizer) {
+    std::vector<std::string> log;
+    Small::log = &log;
+    const std::vector<std::uintptr_t> masked = leakRefs(64);
+    EXPECT_NE(__lsan_do_recoverable_leak_check(), 0);
+    for (std::uintptr_t m : masked) reinterpret_cast<Small*>(m ^ ~std::uintptr_t{0})->release();
+    EXPECT_EQ(log.size(), 64u);
+    Small::log = nullptr;
 }
 #endif
 

@@ -2,15 +2,7 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_POOL_POISONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_POOL_POISONS 1
-#endif
-#endif
-
-#if defined(VQ_POOL_POISONS)
+#if defined(VQ_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -21,7 +13,7 @@ namespace {
 // Under AddressSanitizer a slot is out of bounds while it is not handed out, so that a use after
 // the last release is still reported (until the slot is handed out again).
 void poison(void* p, std::size_t n) {
-#if defined(VQ_POOL_POISONS)
+#if defined(VQ_ASAN)
     ASAN_POISON_MEMORY_REGION(p, n);
 #else
     (void)p, (void)n;
@@ -29,7 +21,7 @@ void poison(void* p, std::size_t n) {
 }
 
 void unpoison(void* p, std::size_t n) {
-#if defined(VQ_POOL_POISONS)
+#if defined(VQ_ASAN)
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 #else
     (void)p, (void)n;

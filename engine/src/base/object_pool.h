@@ -9,6 +9,14 @@
 // to the ordinary heap. Thread-safe; not used by a steady frame (it allocates nothing).
 #pragma once
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_ASAN 1
+#endif
+#endif
+
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -55,6 +63,15 @@ private:
     std::size_t live_ = 0;
     std::size_t handedOut_ = 0;
 };
+
+// Whether Refs are made in the pool. Not under AddressSanitizer: a slab keeps every slot
+// reachable, so LeakSanitizer would never see a leaked node or action; there Refs come from the
+// heap, and the pool's own tests still run.
+#if defined(VQ_ASAN)
+inline constexpr bool kRefsPooled = false;
+#else
+inline constexpr bool kRefsPooled = true;
+#endif
 
 // The pool every Ref is made in; lives to the end of the process (objects may outlive statics).
 ObjectPool& objectPool();

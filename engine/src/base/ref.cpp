@@ -19,17 +19,23 @@ void Ref::overRelease(const char* what) const {
 
 Ref::~Ref() = default;
 
-void* Ref::operator new(std::size_t size) { return detail::objectPool().allocate(size); }
+void* Ref::operator new(std::size_t size) {
+    if constexpr (!detail::kRefsPooled) return ::operator new(size);
+    return detail::objectPool().allocate(size);
+}
 
 void* Ref::operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return detail::objectPool().allocate(size);
+        return Ref::operator new(size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-void Ref::operator delete(void* p, std::size_t size) noexcept { detail::objectPool().deallocate(p, size); }
+void Ref::operator delete(void* p, std::size_t size) noexcept {
+    if constexpr (!detail::kRefsPooled) return ::operator delete(p, size);
+    detail::objectPool().deallocate(p, size);
+}
 
 Ref* Ref::autorelease() {
     if (refs_ <= 0) overRelease("autorelease");
