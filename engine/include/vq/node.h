@@ -150,8 +150,6 @@ public:
 protected:
     Node();
     ~Node() override;
-    // Called when the transform changes, for nodes that cache derived data.
-    virtual void transformChanged() {}
 
 private:
     template <class T, class... Args>
@@ -165,7 +163,6 @@ private:
 
     void dirty() {
         localDirty_ = worldDirty_ = true;
-        transformChanged();
     }
     void insertChild(Node* child);
     // Runs onEnter on this node, then on each child's subtree; enterTree/exitTree are what the

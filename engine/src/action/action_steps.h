@@ -56,6 +56,11 @@ struct ActionSteps {
         return leaf->steadyFor_ == running && leaf->target_ && !leaf->finished_ &&
                !(leaf->elapsed_ + dt + kTimeEpsilon >= leaf->duration_);
     }
+    // Whether stepping `leaf` only sets its node's position or angle (a move or a turn of the
+    // engine's own), so that no code of the game's runs in its step.
+    static bool onlySetsTransform(const FiniteTimeAction* leaf) {
+        return leaf->shape_ == Shape::Move || leaf->shape_ == Shape::RotateBy;
+    }
     // Clears the stamp of the current path below `action`, which is being left.
     static void leavePath(Action* action);
 

@@ -89,14 +89,20 @@ void ActionManager::step(float dt, std::uint64_t frame) {
         if (!action || entries_[i].addedFrame >= frame) continue;
         Node* target = entries_[i].target;
         if (!target->isRunning()) continue;  // off stage: waits, keeps its progress
+        FiniteTimeAction* leaf = entries_[i].leaf;
+        const bool steady = leaf && ActionSteps::steady(action, leaf, dt);
+        if (steady && ActionSteps::onlySetsTransform(leaf)) {
+            // Runs no code but the engine's setter: nothing can stop the action or free the node.
+            ActionSteps::stepInterval(leaf, dt);
+            continue;
+        }
         stepped_ = action;
         target->retain();
         if (!entries_[i].started) {
             entries_[i].started = true;
             action->startWithTarget(target);
         }
-        FiniteTimeAction* leaf = entries_[i].leaf;
-        if (leaf && ActionSteps::steady(action, leaf, dt)) {
+        if (steady) {
             ActionSteps::stepInterval(leaf, dt);
         } else {
             ActionSteps::step(action, dt);

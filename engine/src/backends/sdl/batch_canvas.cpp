@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "vq/texture.h"
 
@@ -90,6 +92,7 @@ void BatchCanvas::flush() {
                  indexCount_);
     }
     runs_.clear();
+    runTexture_ = 0;  // drawTexture's test of the run: no texture it draws with is 0
     vertexCount_ = indexCount_ = 0;
 }
 
@@ -152,20 +155,49 @@ struct Corners {
 
 }  // namespace
 
+namespace {
+
+// Four floats compared at once (SSE on x86_64, NEON on ARM64): only tests, no arithmetic.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef std::int32_t Ints4 __attribute__((vector_size(16)));
+
+// Whether every (xs[i], ys[i]) lies inside [minX, maxX] x [minY, maxY]; false for not a number.
+bool allInside(Floats4 xs, Floats4 ys, float minX, float maxX, float minY, float maxY) {
+    const Ints4 in = (xs >= minX) & (xs <= maxX) & (ys >= minY) & (ys <= maxY);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &in, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+SDL_Color sdlColor(Color4B color) {
+    static_assert(sizeof(SDL_Color) == sizeof(Color4B) && offsetof(SDL_Color, a) == offsetof(Color4B, a));
+    SDL_Color c;
+    std::memcpy(&c, &color, sizeof c);
+    return c;
+}
+
+}  // namespace
+
+// The common case, a quad inside the bound into the current run, without a call of its own: what
+// is not that (a texture not looked up yet, a run to start, a quad apart) goes to a function of
+// its own, which comes back here if it is to be drawn after all.
 void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
                               Color4B color) {
     if (color.a == 0 || size.width == 0 || size.height == 0) return;
-    const TextureId t = lookUp(texture);
+    if (&texture != lastTexture_ || texture.generation() != lastGeneration_)
+        return drawTextureLookedUp(texture, uv, size, world, color);
+    const TextureId t = lastId_;
     if (!t) return;
     const Corners q(toPixels_ * world, size);
-    const bool inside = insideBound(q.x0, q.y0) && insideBound(q.x1, q.y1) && insideBound(q.x2, q.y2) &&
-                        insideBound(q.x3, q.y3);
-    if (!inside || (smoothTurns_ && !q.upright(uv))) return drawTextureApart(t, texture, uv, size, world, color, inside);
-    // The common case, written straight into the run.
+    const bool inside = allInside(Floats4{q.x0, q.x1, q.x2, q.x3}, Floats4{q.y0, q.y1, q.y2, q.y3}, boundMinX_,
+                                  boundMaxX_, boundMinY_, boundMaxY_);
+    if (!inside || (smoothTurns_ && !q.upright(uv))) return drawTextureApart(texture, uv, size, world, color);
+    if (!(t == runTexture_ && vertexCount_ + 4 <= vertexRoom_ && indexCount_ + 6 <= indexRoom_))
+        return drawTextureInNewRun(texture, uv, size, world, color);
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
-    const SDL_Color c{color.r, color.g, color.b, color.a};
-    const int base = beginRun(t, 4, 6);
+    const SDL_Color c = sdlColor(color);
+    const int base = vertexCount_;
     SDL_Vertex* out = vertices_.data() + base;
     out[0] = SDL_Vertex{{q.x0, q.y0}, c, {u0, v0}};
     out[1] = SDL_Vertex{{q.x1, q.y1}, c, {u1, v0}};
@@ -174,18 +206,31 @@ void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size,
     writeQuadIndices(base);
 }
 
-void BatchCanvas::drawTextureApart(TextureId t, const Texture& texture, const Rect& uv, Size size,
-                                   const Affine& world, Color4B color, bool inside) {
+void BatchCanvas::drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                                      Color4B color) {
+    if (lookUpAgain(texture)) drawTexture(texture, uv, size, world, color);
+}
+
+void BatchCanvas::drawTextureInNewRun(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                                      Color4B color) {
+    startRun(lastId_, 4, 6);
+    drawTexture(texture, uv, size, world, color);
+}
+
+void BatchCanvas::drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                                   Color4B color) {
     const Corners q(toPixels_ * world, size);
+    const bool inside = insideBound(q.x0, q.y0) && insideBound(q.x1, q.y1) && insideBound(q.x2, q.y2) &&
+                        insideBound(q.x3, q.y3);
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
-    const SDL_Color c{color.r, color.g, color.b, color.a};
+    const SDL_Color c = sdlColor(color);
     const SDL_Vertex quad[4] = {{{q.x0, q.y0}, c, {u0, v0}},
                                 {{q.x1, q.y1}, c, {u1, v0}},
                                 {{q.x2, q.y2}, c, {u1, v1}},
                                 {{q.x3, q.y3}, c, {u0, v1}}};
-    if (!inside) return addClipped(t, quad, 4);
-    copyTurned(t, texture, uv, size, world, color, quad);
+    if (!inside) return addClipped(lastId_, quad, 4);
+    copyTurned(lastId_, texture, uv, size, world, color, quad);
 }
 
 void BatchCanvas::addQuad(TextureId t, const SDL_Vertex quad[4]) {

@@ -76,10 +76,15 @@ private:
         return lookUpAgain(texture);
     }
     TextureId lookUpAgain(const Texture& texture);
-    // drawTexture's rare paths, kept out of its way: a quad cut to the bound (not `inside`), or
-    // with smoothTurns a turned or mirrored picture.
-    [[gnu::noinline]] void drawTextureApart(TextureId t, const Texture& texture, const Rect& uv, Size size,
-                                            const Affine& world, Color4B color, bool inside);
+    // drawTexture's other paths, kept out of its way: the texture to be looked up first; a run to
+    // start or more room first; a quad cut to the bound, or with smoothTurns a turned or mirrored
+    // picture (the texture looked up: lastId_).
+    [[gnu::noinline]] void drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size,
+                                               const Affine& world, Color4B color);
+    [[gnu::noinline]] void drawTextureInNewRun(const Texture& texture, const Rect& uv, Size size,
+                                               const Affine& world, Color4B color);
+    [[gnu::noinline]] void drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+                                            Color4B color);
     // The six indices of the four vertices just written at `base`; counts them.
     void writeQuadIndices(int base) {
         int* idx = indices_.data() + indexCount_;
