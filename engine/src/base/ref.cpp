@@ -33,7 +33,10 @@ void* Ref::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 void Ref::operator delete(void* p, std::size_t size) noexcept {
-    if constexpr (!detail::kRefsPooled) return ::operator delete(p, size);
+    if constexpr (!detail::kRefsPooled) {
+        ::operator delete(p);  // unsized: clang leaves sized deallocation off by default
+        return;
+    }
     detail::objectPool().deallocate(p, size);
 }
 
