@@ -230,26 +230,31 @@ TEST_F(GlesCanvasTest, AContextMadeAgainDrawsTheSameFrame) {
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->hasPixels());
 
-    // What SDL's port does on coming back: a new context for the window, the old one gone.
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_GLContext old = SDL_GL_GetCurrentContext();
-    ASSERT_NE(window, nullptr);
-    SDL_GLContext fresh = SDL_GL_CreateContext(window);
-    ASSERT_NE(fresh, nullptr);
-    SDL_GL_DeleteContext(old);
-    SDL_GL_MakeCurrent(window, fresh);
-    LogCapture logs;
-    gles_->deviceReset();
-    ASSERT_EQ(logs.lines.size(), 1u);
-    EXPECT_EQ(logs.lines[0], "render: the GL context was made again; the canvas made its GL objects again");
-
-    for (int frame = 0; frame < 2; ++frame) {
-        drawn();
-        ASSERT_EQ(shot_.pixels.size(), before.pixels.size());
-        EXPECT_TRUE(shot_.pixels == before.pixels) << "frame " << frame;
+    // What SDL's port does on coming back: a new context for the window, the old one gone; and
+    // a reset on the context kept (the old objects deleted there first).
+    for (const bool newContext : {true, false}) {
+        SCOPED_TRACE(newContext ? "a new context" : "the context kept");
+        if (newContext) {
+            SDL_Window* window = SDL_GL_GetCurrentWindow();
+            SDL_GLContext old = SDL_GL_GetCurrentContext();
+            ASSERT_NE(window, nullptr);
+            SDL_GLContext fresh = SDL_GL_CreateContext(window);
+            ASSERT_NE(fresh, nullptr);
+            SDL_GL_DeleteContext(old);
+            SDL_GL_MakeCurrent(window, fresh);
+        }
+        LogCapture logs;
+        gles_->deviceReset();
+        ASSERT_EQ(logs.lines.size(), 1u);
+        EXPECT_EQ(logs.lines[0], "render: the GL context was made again; the canvas made its GL objects again");
+        for (int frame = 0; frame < 2; ++frame) {
+            drawn();
+            ASSERT_EQ(shot_.pixels.size(), before.pixels.size());
+            EXPECT_TRUE(shot_.pixels == before.pixels) << "frame " << frame;
+        }
+        EXPECT_FALSE(file->hasPixels());
+        EXPECT_EQ(logs.lines.size(), 1u);
     }
-    EXPECT_FALSE(file->hasPixels());
-    EXPECT_EQ(logs.lines.size(), 1u);
 }
 
 }  // namespace

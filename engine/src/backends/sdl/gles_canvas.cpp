@@ -115,6 +115,10 @@ GlesCanvas::GlesCanvas(const GlesFunctions& gl)
 
 GlesCanvas::~GlesCanvas() {
     textures_.clear();
+    deleteObjects();
+}
+
+void GlesCanvas::deleteObjects() {
     if (white_) gl_.glDeleteTextures(1, &white_);
     if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_) gl_.glDeleteBuffers(1, &indexBuffer_);
@@ -180,8 +184,9 @@ bool GlesCanvas::init() {
     return ready_;
 }
 
-bool GlesCanvas::remake() {
-    textures_.deviceLost(false);
+bool GlesCanvas::remake(bool contextKept) {
+    textures_.deviceLost(contextKept);
+    if (contextKept) deleteObjects();
     program_ = vertexBuffer_ = indexBuffer_ = white_ = 0;
     toClip_ = -1;
     ready_ = false;

@@ -32,9 +32,10 @@ public:
 
     // The program, the buffers and the white texel; false (logged) if the context cannot.
     bool init();
-    // The context was made again: the old one's objects are gone with it. Makes them again on
-    // the current context; false (logged) as init().
-    bool remake();
+    // After a device reset: makes the program, the buffers and the texture copies again on the
+    // current context. `contextKept`: the old objects still live there and are deleted first
+    // (else they were gone with the old context). False (logged) as init().
+    bool remake(bool contextKept);
     // A frame on a target of `target` pixels starts.
     void beginFrame(Size target);
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
@@ -49,6 +50,8 @@ private:
     const GlesFunctions& gl_;
     GpuTextures<GlesTextureBackend> textures_;
     GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
+    void deleteObjects();
+
     GLint toClip_ = -1;  // the uniform mapping target pixels to clip space
     bool ready_ = false;  // init() succeeded: without its buffers a draw would read client memory
 };

@@ -71,10 +71,13 @@ void GlesRenderer::present() {
 }
 
 void GlesRenderer::deviceReset() {
-    // SDL made the window's new context and left it current.
-    if (SDL_GLContext current = SDL_GL_GetCurrentContext()) context_ = current;
+    // SDL made the window's new context and left it current (a reset that kept the context
+    // finds the old objects still there).
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    const bool kept = !current || current == context_;
+    if (current) context_ = current;
     makeCurrent();
-    if (!gl_.load() || !canvas_->remake()) {
+    if (!gl_.load() || !canvas_->remake(kept)) {
         log("render: the GL context was made again; the canvas cannot start on it and draws nothing");
         return;
     }
