@@ -153,10 +153,6 @@ struct Corners {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // Four floats compared at once (SSE on x86_64, NEON on ARM64): only tests, no arithmetic.
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef std::int32_t Ints4 __attribute__((vector_size(16)));
@@ -167,6 +163,11 @@ bool allInside(Floats4 xs, Floats4 ys, float minX, float maxX, float minY, float
     std::uint64_t halves[2];
     std::memcpy(halves, &in, sizeof halves);
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+// Whether all four corners lie inside the bound (the common path and the rare one ask alike).
+bool cornersInside(const Corners& q, float minX, float maxX, float minY, float maxY) {
+    return allInside(Floats4{q.x0, q.x1, q.x2, q.x3}, Floats4{q.y0, q.y1, q.y2, q.y3}, minX, maxX, minY, maxY);
 }
 
 SDL_Color sdlColor(Color4B color) {
@@ -189,8 +190,7 @@ void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size,
     const TextureId t = lastId_;
     if (!t) return;
     const Corners q(toPixels_ * world, size);
-    const bool inside = allInside(Floats4{q.x0, q.x1, q.x2, q.x3}, Floats4{q.y0, q.y1, q.y2, q.y3}, boundMinX_,
-                                  boundMaxX_, boundMinY_, boundMaxY_);
+    const bool inside = cornersInside(q, boundMinX_, boundMaxX_, boundMinY_, boundMaxY_);
     if (!inside || (smoothTurns_ && !q.upright(uv))) return drawTextureApart(texture, uv, size, world, color);
     if (!(t == runTexture_ && vertexCount_ + 4 <= vertexRoom_ && indexCount_ + 6 <= indexRoom_))
         return drawTextureInNewRun(texture, uv, size, world, color);
@@ -220,8 +220,7 @@ void BatchCanvas::drawTextureInNewRun(const Texture& texture, const Rect& uv, Si
 void BatchCanvas::drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
                                    Color4B color) {
     const Corners q(toPixels_ * world, size);
-    const bool inside = insideBound(q.x0, q.y0) && insideBound(q.x1, q.y1) && insideBound(q.x2, q.y2) &&
-                        insideBound(q.x3, q.y3);
+    const bool inside = cornersInside(q, boundMinX_, boundMaxX_, boundMinY_, boundMaxY_);
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
     const SDL_Color c = sdlColor(color);
