@@ -92,6 +92,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
 private:
+    friend struct detail::ActionSteps;
     Vec2 from_, to_;
 };
 
@@ -115,6 +116,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
 private:
+    friend struct detail::ActionSteps;
     float delta_ = 0, start_ = 0;
 };
 

@@ -102,8 +102,7 @@ struct TreeDrawer {
         bool moved = false;
         if (parentMoved || node->worldDirty_) {
             const Affine world = parentWorld * node->nodeToParent();
-            // Only children ask whether the world changed: a leaf does not compare.
-            moved = !children.empty() && !same(world, node->world_);
+            moved = !same(world, node->world_);
             node->world_ = world;
             node->worldDirty_ = false;
         }
@@ -112,9 +111,27 @@ struct TreeDrawer {
         const std::size_t count = children.size();
         Node* const* child = children.data();
         std::size_t i = 0;
-        for (; i < count && child[i]->z_ < 0; ++i) walk<hidden>(child[i], fn, world, opacity, moved);
+        for (; i < count && child[i]->z_ < 0; ++i) visit<hidden>(child[i], fn, world, opacity, moved);
         fn(node, world, opacity);
-        for (; i < count; ++i) walk<hidden>(child[i], fn, world, opacity, moved);
+        for (; i < count; ++i) visit<hidden>(child[i], fn, world, opacity, moved);
+    }
+
+    // Most nodes have no children (a scene's sprites): those are drawn here, in the loop over
+    // their parent's children, without a walk of their own. Only children ask whether a world
+    // changed, so a leaf does not compare.
+    template <Hidden hidden, class Fn>
+    [[gnu::always_inline]] static inline void visit(Node* node, Fn& fn, const Affine& parentWorld,
+                                                    float parentOpacity, bool parentMoved) {
+        if (!node->children_.empty()) return walk<hidden>(node, fn, parentWorld, parentOpacity, parentMoved);
+        if (hidden == Hidden::Skip && !node->visible_) {
+            if (parentMoved) node->worldDirty_ = true;
+            return;
+        }
+        if (parentMoved || node->worldDirty_) {
+            node->world_ = parentWorld * node->nodeToParent();
+            node->worldDirty_ = false;
+        }
+        fn(node, node->world_, parentOpacity * (static_cast<float>(node->opacity_) / 255.0f));
     }
 };
 

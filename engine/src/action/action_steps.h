@@ -21,6 +21,7 @@
 
 #include "director/runtime.h"
 #include "vq/action.h"
+#include "vq/node.h"
 
 namespace vq::detail {
 
@@ -66,6 +67,22 @@ struct ActionSteps {
 
     // step() of a timed action without children (Shape Interval, Move, RotateBy).
     static void stepInterval(FiniteTimeAction* a, float dt);
+
+    // The shortcut's step of a move or a turn that steady() said does not finish in it: the
+    // time added and the position or angle set, as advance() and update() make them.
+    static void stepSteadyTransform(FiniteTimeAction* a, float dt) {
+        a->elapsed_ += dt;
+        const float t = float(a->elapsed_ / a->duration_);
+        if (a->shape_ == Shape::Move) move(static_cast<MoveTo*>(a), t);
+        else turn(static_cast<RotateBy*>(a), t);
+    }
+    // MoveTo::update and RotateBy::update.
+    static void move(MoveTo* a, float t) {
+        if (a->target_) a->target_->setPosition(t == 1 ? a->to_ : a->from_ + (a->to_ - a->from_) * t);
+    }
+    static void turn(RotateBy* a, float t) {
+        if (a->target_) a->target_->setRotation(t == 1 ? a->start_ + a->delta_ : a->start_ + a->delta_ * t);
+    }
 
     // FiniteTimeAction::step with `update` for update(t): the time accounting of every timed
     // action that has no children.

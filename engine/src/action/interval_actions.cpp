@@ -47,10 +47,7 @@ void MoveTo::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     from_ = target->position();
 }
-void MoveTo::update(float t) {
-    if (!target_) return;
-    target_->setPosition(t == 1 ? to_ : from_ + (to_ - from_) * t);
-}
+void MoveTo::update(float t) { ActionSteps::move(this, t); }
 
 // --- RotateTo ---
 RotateTo* RotateTo::create(float duration, float angle) {
@@ -84,10 +81,7 @@ void RotateBy::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     start_ = target->rotation();
 }
-void RotateBy::update(float t) {
-    if (!target_) return;
-    target_->setRotation(t == 1 ? start_ + delta_ : start_ + delta_ * t);
-}
+void RotateBy::update(float t) { ActionSteps::turn(this, t); }
 
 // --- ScaleTo ---
 ScaleTo* ScaleTo::create(float duration, float scale) {

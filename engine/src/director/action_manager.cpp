@@ -93,7 +93,7 @@ void ActionManager::step(float dt, std::uint64_t frame) {
         const bool steady = leaf && ActionSteps::steady(action, leaf, dt);
         if (steady && ActionSteps::onlySetsTransform(leaf)) {
             // Runs no code but the engine's setter: nothing can stop the action or free the node.
-            ActionSteps::stepInterval(leaf, dt);
+            ActionSteps::stepSteadyTransform(leaf, dt);
             continue;
         }
         stepped_ = action;
