@@ -33,6 +33,8 @@ constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(std::int16_t));  // 16-b
 // The most an effect may take once converted: a few seconds of sound are a few hundred KB, so
 // anything near this is a broken or hostile file, not an effect.
 constexpr double kMaxDecodedBytes = 16.0 * 1024 * 1024;
+// SDL converts in place, in a buffer a few times the input's size.
+constexpr double kMaxConversionBytes = 4 * kMaxDecodedBytes;
 
 // Decodes a WAV file held in `bytes` into 16-bit stereo frames at `rate`. Empty, with the reason
 // in `problem`, if SDL cannot read it, it holds no sound, or it would be too large.
@@ -53,32 +55,36 @@ std::vector<std::int16_t> decodeWav(const std::vector<std::uint8_t>& bytes, int 
     const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
     const double inFrames = frameBytes > 0 ? static_cast<double>(length / static_cast<Uint32>(frameBytes)) : 0;
     const double outBytes = spec.freq > 0 ? inFrames * rate / spec.freq * kFrameBytes : 0;
-    SDL_AudioStream* stream = nullptr;
+    const auto whole = static_cast<Uint32>(inFrames) * static_cast<Uint32>(frameBytes);  // no part frame
+    SDL_AudioCVT cvt{};
     if (inFrames < 1 || outBytes < kFrameBytes) {
         problem = "no sound in it";
     } else if (outBytes > kMaxDecodedBytes) {
-        problem = "too long (" + std::to_string(static_cast<long long>(outBytes / (1024 * 1024))) +
-                  " MB once decoded, at most 16 MB)";
-    } else if (!(stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, rate)) ||
-               SDL_AudioStreamPut(stream, data, static_cast<int>(length)) != 0 || SDL_AudioStreamFlush(stream) != 0) {
+        char size[96];
+        SDL_snprintf(size, sizeof size, "too long (%.1f MB once decoded, at most 16 MB)", outBytes / (1024 * 1024));
+        problem = size;
+    } else if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, rate) < 0) {
         problem = SDL_GetError();
+    } else if (static_cast<double>(whole) * cvt.len_mult > kMaxConversionBytes) {
+        problem = "too large to convert";
     } else {
-        const int available = SDL_AudioStreamAvailable(stream);
-        // The stream's own count, bounded again: it sizes the buffer.
-        if (available < kFrameBytes || available > kMaxDecodedBytes + rate * kFrameBytes) {
+        // Converted in place: the buffer holds the input, and room for every step of the way.
+        // (SDL's audio streams lose the end of a resampled effect put in whole, its CVT does not.)
+        const std::size_t room = static_cast<std::size_t>(whole) * static_cast<std::size_t>(cvt.len_mult);
+        frames.resize((room + 1) / 2);
+        SDL_memcpy(frames.data(), data, whole);
+        cvt.buf = reinterpret_cast<Uint8*>(frames.data());
+        cvt.len = static_cast<int>(whole);
+        if (SDL_ConvertAudio(&cvt) != 0) {
+            problem = SDL_GetError();
+            frames.clear();
+        } else if (cvt.len_cvt < kFrameBytes) {
             problem = "no sound in it";
+            frames.clear();
         } else {
-            frames.resize(static_cast<std::size_t>(available / kFrameBytes) * 2);
-            const int got = SDL_AudioStreamGet(stream, frames.data(), static_cast<int>(frames.size() * sizeof(std::int16_t)));
-            if (got < kFrameBytes) {
-                problem = got < 0 ? SDL_GetError() : "no sound in it";
-                frames.clear();
-            } else {
-                frames.resize(static_cast<std::size_t>(got / kFrameBytes) * 2);
-            }
+            frames.resize(static_cast<std::size_t>(cvt.len_cvt / kFrameBytes) * 2);
         }
     }
-    if (stream) SDL_FreeAudioStream(stream);
     SDL_FreeWAV(data);
     frames.shrink_to_fit();
     return frames;
