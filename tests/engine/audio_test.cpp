@@ -362,14 +362,20 @@ TEST_F(AudioTest, SdlPlayerDropsAnEffectWhileEveryChannelIsBusy) {
     EXPECT_TRUE(lines.empty()) << lines[0];
 }
 
-// The data chunk claims more than the file holds: what is there plays.
+// The data chunk of a stereo effect claims more than the file holds: what is there plays, each
+// side as recorded.
 TEST_F(DiskMixTest, SdlPlayerPlaysWhatACutShortWavHolds) {
     std::string data;
-    for (int i = 0; i < 4410; ++i) put16(data, 12000);
-    vq::test::writeAll(dir + "cut.wav", wavBytes(44100, 1, 16, data, 88200 * 2));
+    for (int i = 0; i < 4410; ++i) {
+        put16(data, 12000);
+        put16(data, static_cast<std::uint16_t>(-7000));
+    }
+    vq::test::writeAll(dir + "cut.wav", wavBytes(44100, 2, 16, data, 88200 * 4));
     const Mix mix = record([](vq::SoundPlayer& p) { EXPECT_EQ(p.playEffect("cut.wav"), 1u); }, 0.3);
     ASSERT_TRUE(lines.empty()) << lines[0];
     EXPECT_EQ(mix.peak(mix.left), 12000);
+    EXPECT_EQ(mix.peak(mix.right), 7000);
+    EXPECT_EQ(*std::min_element(mix.right.begin(), mix.right.end()), -7000);
     EXPECT_EQ(mix.soundFrames(), 4410u);
 }
 

@@ -63,6 +63,20 @@ std::vector<std::int16_t> decodeWav(const std::vector<std::uint8_t>& bytes, int 
         char size[96];
         SDL_snprintf(size, sizeof size, "too long (%.1f MB once decoded, at most 16 MB)", outBytes / (1024 * 1024));
         problem = size;
+    } else if (spec.format == AUDIO_S16SYS && spec.freq == rate && spec.channels <= 2) {
+        // Already the device's samples: copied as they are. SDL's converter goes through floats,
+        // and its x86 and ARM paths round them back differently (16000 comes back as 15999 on ARM).
+        const auto count = static_cast<std::size_t>(inFrames);
+        frames.resize(count * 2);
+        if (spec.channels == 2) {
+            SDL_memcpy(frames.data(), data, count * kFrameBytes);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                std::int16_t sample;
+                SDL_memcpy(&sample, data + i * sizeof sample, sizeof sample);
+                frames[i * 2] = frames[i * 2 + 1] = sample;
+            }
+        }
     } else if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, rate) < 0) {
         problem = SDL_GetError();
     } else if (static_cast<double>(whole) * cvt.len_mult > kMaxConversionBytes) {
