@@ -309,7 +309,10 @@ private:
         if (!opening_->failure.empty() && !silentLogged_)
             log("audio: no audio device (%s), running silent", opening_->failure.c_str());
         if (open_) {
-            mixer().setVolume(volume_);  // the call-back has not run yet: the device is paused
+            {
+                Locked locked(device_);
+                mixer().setVolume(volume_);
+            }
             SDL_PauseAudioDevice(device_, 0);
         }
         for (const std::string& file : pending_) effectFor(file);
