@@ -2,7 +2,7 @@
 # game's build and the fuzz harnesses in tests/fuzz).
 #
 # A library is found as a package unless the project that includes this one made its target
-# already (the phone's build adds SDL, SDL_ttf, SDL_mixer and libpng from their sources).
+# already (the phone's build adds SDL, SDL_ttf and libpng from their sources).
 macro(vq_find_package target)
   if(NOT TARGET ${target})
     find_package(${ARGN})
@@ -10,7 +10,6 @@ macro(vq_find_package target)
 endmacro()
 vq_find_package(SDL2::SDL2 SDL2 REQUIRED)
 vq_find_package(SDL2_ttf::SDL2_ttf SDL2_ttf REQUIRED)
-vq_find_package(SDL2_mixer::SDL2_mixer SDL2_mixer REQUIRED)
 vq_find_package(PNG::PNG PNG REQUIRED)
 vq_find_package(nlohmann_json::nlohmann_json nlohmann_json REQUIRED)
 find_package(Threads REQUIRED)

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev nlohmann-json3-dev
+  libsdl2-dev libsdl2-ttf-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   librsvg2-bin fonts-comfortaa
@@ -16,12 +16,11 @@ packages=(
   locales
 )
 # The ARM64 build: Debian's cross compiler, qemu-user to run its programs, and the ARM64
-# libraries (multiarch, beside the amd64 ones). libsdl2-mixer-dev:arm64 only resolves when
-# libjack-jackd2-dev:arm64 is named with it. The ARM64 JVM runs the JNI suites under emulation.
+# libraries (multiarch, beside the amd64 ones). The ARM64 JVM runs the JNI suites under emulation.
 if [ "${1:-}" = "--arm64" ]; then
   packages+=(
     crossbuild-essential-arm64 qemu-user-static libc6:arm64
-    libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64 libjack-jackd2-dev:arm64
+    libsdl2-dev:arm64 libsdl2-ttf-dev:arm64
     libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
     openjdk-17-jre-headless:arm64
   )

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,25 +33,65 @@ void put32(std::string& s, std::uint32_t v) {
     put16(s, static_cast<std::uint16_t>(v >> 16));
 }
 
+// A PCM WAV file around `data` (whole frames of `channels` x `bits`); `claimed` replaces the
+// data chunk's length when a test lies about it.
+std::string wavBytes(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, const std::string& data,
+                     std::uint32_t claimed = 0) {
+    const std::uint16_t frameBytes = static_cast<std::uint16_t>(channels * bits / 8);
+    std::string wav = "RIFF";
+    put32(wav, 36 + static_cast<std::uint32_t>(data.size()));
+    wav += "WAVEfmt ";
+    put32(wav, 16);
+    put16(wav, 1);  // PCM
+    put16(wav, channels);
+    put32(wav, rate);
+    put32(wav, rate * frameBytes);  // bytes per second
+    put16(wav, frameBytes);
+    put16(wav, bits);
+    wav += "data";
+    put32(wav, claimed ? claimed : static_cast<std::uint32_t>(data.size()));
+    return wav + data;
+}
+
 // A mono 16-bit 44.1 kHz square wave.
 void writeWav(const std::string& path, double seconds) {
     const std::uint32_t rate = 44100, frames = static_cast<std::uint32_t>(rate * seconds);
     std::string data;
     for (std::uint32_t i = 0; i < frames; ++i) put16(data, static_cast<std::uint16_t>((i / 50) % 2 ? 16000 : -16000));
-    std::string wav = "RIFF";
-    put32(wav, 36 + static_cast<std::uint32_t>(data.size()));
-    wav += "WAVEfmt ";
-    put32(wav, 16);
-    put16(wav, 1);         // PCM
-    put16(wav, 1);         // mono
-    put32(wav, rate);
-    put32(wav, rate * 2);  // bytes per second
-    put16(wav, 2);         // bytes per frame
-    put16(wav, 16);
-    wav += "data";
-    put32(wav, static_cast<std::uint32_t>(data.size()));
-    wav += data;
-    vq::test::writeAll(path, wav);
+    vq::test::writeAll(path, wavBytes(rate, 1, 16, data));
+}
+
+// 16-bit stereo frames as SDL's "disk" driver writes them, left then right.
+struct Mix {
+    std::vector<int> left, right;
+    int peak(const std::vector<int>& side) const {
+        int m = 0;
+        for (int v : side) m = std::max(m, std::abs(v));
+        return m;
+    }
+    // Frames from the first sound to the last, on either side; 0 if all silent.
+    std::size_t soundFrames() const {
+        std::size_t first = left.size(), last = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i] != 0 || right[i] != 0) {
+                first = std::min(first, i);
+                last = i;
+            }
+        return first <= last ? last - first + 1 : 0;
+    }
+};
+
+Mix readMix(const std::string& raw) {
+    const std::string bytes = vq::test::readAll(raw);
+    Mix mix;
+    auto at = [&bytes](std::size_t i) {
+        return static_cast<std::int16_t>((static_cast<std::uint8_t>(bytes[i + 1]) << 8) | static_cast<std::uint8_t>(bytes[i]));
+    };
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        mix.left.push_back(at(i));
+        mix.right.push_back(at(i + 2));
+    }
+    return mix;
 }
 
 class AudioTest : public ::testing::Test {
@@ -215,35 +258,125 @@ TEST_F(AudioTest, SdlPlayerWithNoDriverAskedForStartsOnSdlsOwnChoice) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
-// SDL's "disk" driver writes the mixed output to a file: proof that a sound really plays, and
-// that the pan reaches the mixer. Output is 16-bit stereo, left then right.
-TEST_F(AudioTest, SdlPlayerReallyMixesAndPans) {
-    const std::string raw = dir + "out.raw";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    writeWav(dir + "beep.wav", 0.2);
-    auto player = vq::createSdlSoundPlayer();
-    ASSERT_TRUE(lines.empty()) << lines[0];
-    ASSERT_EQ(player->playEffect("beep.wav", false, 1.0f, 1.0f, 1.0f), 1u);  // right only
-
-    int maxLeft = 0, maxRight = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(raw, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        maxLeft = maxRight = 0;
-        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
-            const auto l = static_cast<std::int16_t>((static_cast<std::uint8_t>(bytes[i + 1]) << 8) | static_cast<std::uint8_t>(bytes[i]));
-            const auto r = static_cast<std::int16_t>((static_cast<std::uint8_t>(bytes[i + 3]) << 8) | static_cast<std::uint8_t>(bytes[i + 2]));
-            maxLeft = std::max(maxLeft, std::abs(static_cast<int>(l)));
-            maxRight = std::max(maxRight, std::abs(static_cast<int>(r)));
-        }
-        if (maxRight > 8000 && bytes.size() > 44100 * 4 / 2) break;  // half a second mixed
+// SDL's "disk" driver writes the mixed output to a file, in real time: proof that a sound really
+// plays, at what level, for how long and on which side. Output is 16-bit stereo at 44.1 kHz.
+class DiskMixTest : public AudioTest {
+protected:
+    // What the player mixed for `play` during the first `seconds` of output.
+    Mix record(const std::function<void(vq::SoundPlayer&)>& play, double seconds) {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        auto player = vq::createSdlSoundPlayer();
+        play(*player);
+        const auto wanted = static_cast<std::size_t>(44100 * seconds) * 4;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && vq::test::readAll(raw).size() < wanted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        player.reset();
+        return readMix(raw);
     }
-    player.reset();
-    EXPECT_GT(maxRight, 8000);
-    EXPECT_LT(maxLeft, 200);
+    const std::string raw = dir + "out.raw";
+};
+
+TEST_F(DiskMixTest, SdlPlayerReallyMixesAndPans) {
+    writeWav(dir + "beep.wav", 0.2);
+    const Mix mix = record([](vq::SoundPlayer& p) { EXPECT_EQ(p.playEffect("beep.wav", false, 1.0f, 1.0f, 1.0f), 1u); }, 0.5);
+    ASSERT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(mix.peak(mix.right), 16000);  // right only, at the recorded level
+    EXPECT_EQ(mix.peak(mix.left), 0);
+    EXPECT_EQ(mix.soundFrames(), 8820u);  // 0.2 s, one-shot
+}
+
+// An 8-bit mono effect at a quarter of the rate: converted once, at load, to the device's 16-bit
+// stereo at 44.1 kHz; it keeps its length, and gain x volume scale it.
+TEST_F(DiskMixTest, SdlPlayerConvertsAnEffectToTheDeviceFormat) {
+    std::string data;
+    for (int i = 0; i < 1103; ++i)  // 441 Hz
+        data.push_back(static_cast<char>(128 + std::lround(64 * std::sin(i * 2 * M_PI / 25))));
+    vq::test::writeAll(dir + "low.wav", wavBytes(11025, 1, 8, data));  // 0.1 s
+    const Mix mix = record([](vq::SoundPlayer& p) {
+        p.setEffectsVolume(0.5f);
+        EXPECT_EQ(p.playEffect("low.wav", false, 1.0f, 0.0f, 0.5f), 1u);
+    }, 0.4);
+    ASSERT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(mix.left, mix.right);
+    // 64 steps of 8 bits are 16384 of 16: a quarter of it, give or take the resampler's ripple.
+    EXPECT_NEAR(mix.peak(mix.left), 4096, 100);
+    EXPECT_NEAR(static_cast<double>(mix.soundFrames()), 4412.0, 40.0);
+}
+
+// A broken, empty, cut-short or absurd file is one log line naming it, and plays nothing; the
+// player goes on playing good effects.
+TEST_F(AudioTest, SdlPlayerRejectsBrokenWavsWithOneLineEach) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string good = wavBytes(44100, 1, 16, std::string(400, '\x10'));
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* problem;  // the line's end, or "" for SDL's own words
+    };
+    const Case cases[] = {
+        {"empty.wav", "", "empty file"},
+        {"riff.wav", "RIFF", ""},
+        {"nofmt.wav", good.substr(0, 30), ""},
+        {"nodata.wav", wavBytes(44100, 2, 16, ""), "no sound in it"},
+        {"zerorate.wav", wavBytes(0, 1, 16, std::string(400, '\x10')), ""},
+        {"oddbits.wav", wavBytes(44100, 1, 12, std::string(400, '\x10')), ""},
+        // 1,600 bytes at one frame a second: an hour and more of sound at the device's rate.
+        {"absurd.wav", wavBytes(1, 1, 8, std::string(1600, '\x10')), "too long (269.2 MB once decoded, at most 16 MB)"},
+        // 8-bit mono at 8 kHz grows 22 times: 800 KB are 17 MB.
+        {"long.wav", wavBytes(8000, 1, 8, std::string(800000, '\x10')), "too long (16.8 MB once decoded, at most 16 MB)"},
+    };
+    for (const Case& c : cases) vq::test::writeAll(dir + c.file, c.bytes);
+    vq::test::writeAll(dir + "good.wav", good);
+    vq::installSoundPlayer(vq::createSdlSoundPlayer());
+    vq::SoundPlayer& player = vq::SoundPlayer::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        lines.clear();
+        EXPECT_EQ(player.playEffect(c.file), 0u);
+        EXPECT_EQ(player.playEffect(c.file), 0u);  // remembered: no second line
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string head = "audio: " + dir + c.file + ": ";
+        EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+        EXPECT_GT(lines[0].size(), head.size()) << lines[0];
+        if (*c.problem) {
+            EXPECT_EQ(lines[0], head + c.problem);
+        }
+    }
+    lines.clear();
+    EXPECT_NE(player.playEffect("good.wav"), 0u);
+    EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+// Thirty-two effects at once: the next is dropped (its play returns 0) until channels are free.
+TEST_F(AudioTest, SdlPlayerDropsAnEffectWhileEveryChannelIsBusy) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    writeWav(dir + "beep.wav", 0.1);
+    vq::installSoundPlayer(vq::createSdlSoundPlayer());
+    vq::SoundPlayer& player = vq::SoundPlayer::instance();
+    for (unsigned id = 1; id <= 32; ++id) ASSERT_EQ(player.playEffect("beep.wav", true), id);
+    EXPECT_EQ(player.playEffect("beep.wav"), 0u);
+    player.stopAllEffects();
+    EXPECT_EQ(player.playEffect("beep.wav"), 33u);
+    EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+// The data chunk of a stereo effect claims more than the file holds: what is there plays, each
+// side as recorded.
+TEST_F(DiskMixTest, SdlPlayerPlaysWhatACutShortWavHolds) {
+    std::string data;
+    for (int i = 0; i < 4410; ++i) {
+        put16(data, 12000);
+        put16(data, static_cast<std::uint16_t>(-7000));
+    }
+    vq::test::writeAll(dir + "cut.wav", wavBytes(44100, 2, 16, data, 88200 * 4));
+    const Mix mix = record([](vq::SoundPlayer& p) { EXPECT_EQ(p.playEffect("cut.wav"), 1u); }, 0.3);
+    ASSERT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(mix.peak(mix.left), 12000);
+    EXPECT_EQ(mix.peak(mix.right), 7000);
+    EXPECT_EQ(*std::min_element(mix.right.begin(), mix.right.end()), -7000);
+    EXPECT_EQ(mix.soundFrames(), 4410u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Sound effects. The game talks to one installed SoundPlayer: by default the headless recorder,
 // which plays nothing and writes down every request (tests and the sim read it); platforms
-// install the SDL_mixer player at start-up. Main thread only.
+// install the SDL player at start-up. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -80,10 +80,10 @@ private:
     unsigned nextId_ = 1;
 };
 
-// The SDL_mixer player. Opens the audio device; if none can be opened it falls back to SDL's
-// "dummy" driver, logs "audio: no audio device (<reason>), running silent" once and carries on
-// (plays still return ids). Files are found through FileUtils; a missing or undecodable file is
-// logged once and its plays return 0. Pitch is not supported by SDL_mixer and is ignored.
+// The SDL player, on SDL's own audio. Opens the audio device; if none can be opened it falls back
+// to SDL's "dummy" driver, logs "audio: no audio device (<reason>), running silent" once and
+// carries on (plays still return ids). Files are found through FileUtils; a missing or undecodable file is
+// logged once and its plays return 0. Effects play at their recorded pitch: pitch is ignored.
 std::unique_ptr<SoundPlayer> createSdlSoundPlayer();
 
 }  // namespace vq

@@ -1,19 +1,17 @@
-// The SDL_mixer sound player. Effects are decoded once into Mix_Chunks (kept until the player
-// goes) and mixed on SDL_mixer's channels; the player owns the audio subsystem reference and the
-// mixer it opens.
+// The sound player on SDL's own audio: effects are decoded once with SDL's WAV loader, converted
+// to the device's format and kept until the player goes, and the device's call-back mixes the
+// playing ones (audio/effect_mixer.h). The player owns the audio subsystem reference and the
+// device it opens.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
-#include <array>
-#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "audio/effect_mixer.h"
 #include "vq/audio.h"
 #include "vq/director.h"
 #include "vq/files.h"
@@ -24,66 +22,86 @@ namespace vq {
 namespace detail {
 namespace {
 
-constexpr int kChannels = 32;
-
 float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// SDL_mixer and the thirty-odd codec libraries it brings (FluidSynth, libsndfile, GLib, ...) take
-// milliseconds to map and relocate, so on the desktop the library is loaded by the thread that
-// opens the device rather than with the program. The phone's build links it (its Java host loads
-// it before the game's library): loading it here then finds it in place.
-struct Mixer {
-    decltype(&Mix_OpenAudio) openAudio;
-    decltype(&Mix_CloseAudio) closeAudio;
-    decltype(&Mix_AllocateChannels) allocateChannels;
-    decltype(&Mix_LoadWAV_RW) loadWav;
-    decltype(&Mix_FreeChunk) freeChunk;
-    decltype(&Mix_GroupAvailable) groupAvailable;
-    decltype(&Mix_PlayChannel) playChannel;
-    decltype(&Mix_Volume) volume;
-    decltype(&Mix_SetPanning) setPanning;
-    decltype(&Mix_HaltChannel) haltChannel;
-    decltype(&Mix_Playing) playing;
-};
+// What the device is asked for; SDL converts to the hardware's format and channels itself, and
+// only a different rate is taken as it comes (the effects are converted to it once, at load).
+constexpr int kRate = 44100;
+constexpr Uint16 kSamples = 1024;
+constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(std::int16_t));  // 16-bit stereo
 
-// Loaded once for the process and never unloaded; null with the reason in `why` if it cannot be.
-const Mixer* loadMixer(std::string& why) {
-    static Mixer mixer{};
-    static std::string failure;
-    static bool loaded = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* lib = nullptr;
-        for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"})
-            if ((lib = SDL_LoadObject(name))) break;
-        if (!lib) {
-            failure = std::string("SDL_mixer: ") + SDL_GetError();
-            return;
-        }
-        bool all = true;
-        auto get = [lib, &all](auto& fn, const char* symbol) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, symbol));
-            all = all && fn;
-        };
-        get(mixer.openAudio, "Mix_OpenAudio");
-        get(mixer.closeAudio, "Mix_CloseAudio");
-        get(mixer.allocateChannels, "Mix_AllocateChannels");
-        get(mixer.loadWav, "Mix_LoadWAV_RW");
-        get(mixer.freeChunk, "Mix_FreeChunk");
-        get(mixer.groupAvailable, "Mix_GroupAvailable");
-        get(mixer.playChannel, "Mix_PlayChannel");
-        get(mixer.volume, "Mix_Volume");
-        get(mixer.setPanning, "Mix_SetPanning");
-        get(mixer.haltChannel, "Mix_HaltChannel");
-        get(mixer.playing, "Mix_Playing");
-        if (all) {
-            loaded = true;
+// The most an effect may take once converted: a few seconds of sound are a few hundred KB, so
+// anything near this is a broken or hostile file, not an effect.
+constexpr double kMaxDecodedBytes = 16.0 * 1024 * 1024;
+// SDL converts in place, in a buffer a few times the input's size.
+constexpr double kMaxConversionBytes = 4 * kMaxDecodedBytes;
+
+// Decodes a WAV file held in `bytes` into 16-bit stereo frames at `rate`. Empty, with the reason
+// in `problem`, if SDL cannot read it, it holds no sound, or it would be too large.
+std::vector<std::int16_t> decodeWav(const std::vector<std::uint8_t>& bytes, int rate, std::string& problem) {
+    std::vector<std::int16_t> frames;
+    if (bytes.empty()) {
+        problem = "empty file";
+        return frames;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) {
+        problem = SDL_GetError();
+        return frames;
+    }
+    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    const double inFrames = frameBytes > 0 ? static_cast<double>(length / static_cast<Uint32>(frameBytes)) : 0;
+    const double outBytes = spec.freq > 0 ? inFrames * rate / spec.freq * kFrameBytes : 0;
+    const auto whole = static_cast<Uint32>(inFrames) * static_cast<Uint32>(frameBytes);  // no part frame
+    SDL_AudioCVT cvt{};
+    if (inFrames < 1 || outBytes < kFrameBytes) {
+        problem = "no sound in it";
+    } else if (outBytes > kMaxDecodedBytes) {
+        char size[96];
+        SDL_snprintf(size, sizeof size, "too long (%.1f MB once decoded, at most 16 MB)", outBytes / (1024 * 1024));
+        problem = size;
+    } else if (spec.format == AUDIO_S16SYS && spec.freq == rate && spec.channels <= 2) {
+        // Already the device's samples: copied as they are. SDL's converter goes through floats,
+        // and its x86 and ARM paths round them back differently (16000 comes back as 15999 on ARM).
+        const auto count = static_cast<std::size_t>(inFrames);
+        frames.resize(count * 2);
+        if (spec.channels == 2) {
+            SDL_memcpy(frames.data(), data, count * kFrameBytes);
         } else {
-            failure = std::string("SDL_mixer: ") + SDL_GetError();
+            for (std::size_t i = 0; i < count; ++i) {
+                std::int16_t sample;
+                SDL_memcpy(&sample, data + i * sizeof sample, sizeof sample);
+                frames[i * 2] = frames[i * 2 + 1] = sample;
+            }
         }
-    });
-    if (!loaded) why = failure;
-    return loaded ? &mixer : nullptr;
+    } else if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, rate) < 0) {
+        problem = SDL_GetError();
+    } else if (static_cast<double>(whole) * cvt.len_mult > kMaxConversionBytes) {
+        problem = "too large to convert";
+    } else {
+        // Converted in place: the buffer holds the input, and room for every step of the way.
+        // (SDL's audio streams lose the end of a resampled effect put in whole, its CVT does not.)
+        const std::size_t room = static_cast<std::size_t>(whole) * static_cast<std::size_t>(cvt.len_mult);
+        frames.resize((room + 1) / 2);
+        SDL_memcpy(frames.data(), data, whole);
+        cvt.buf = reinterpret_cast<Uint8*>(frames.data());
+        cvt.len = static_cast<int>(whole);
+        if (SDL_ConvertAudio(&cvt) != 0) {
+            problem = SDL_GetError();
+            frames.clear();
+        } else if (cvt.len_cvt < kFrameBytes) {
+            problem = "no sound in it";
+            frames.clear();
+        } else {
+            frames.resize(static_cast<std::size_t>(cvt.len_cvt / kFrameBytes) * 2);
+        }
+    }
+    SDL_FreeWAV(data);
+    frames.shrink_to_fit();
+    return frames;
 }
 
 // An SDL thread rather than a std::thread: SDL frees what it keeps for a thread (its error text)
@@ -104,9 +122,9 @@ SDL_Thread* startThread(const char* name, std::function<void()> body) {
     return thread;
 }
 
-// Starting a real audio driver, loading SDL_mixer and opening the device take milliseconds to a
-// tenth of a second (PulseAudio looking for a server, ALSA trying cards that are not there), so
-// they happen on a thread of their own, started once the first frame has been shown: before that
+// Starting a real audio driver (SDL loads its client library) and opening the device take
+// milliseconds to a tenth of a second (PulseAudio looking for a server, ALSA trying cards that are
+// not there), so they happen on a thread of their own, started once the first frame has been shown: before that
 // the main thread opens the window and loads the GL driver, and a library being loaded beside it
 // holds the dynamic loader's lock it needs. SDL's subsystem start is not thread-safe (its counts
 // and the event queue are shared with the video start), so the constructor starts the audio
@@ -119,7 +137,6 @@ SDL_Thread* startThread(const char* name, std::function<void()> body) {
 class SdlSoundPlayer final : public SoundPlayer {
 public:
     SdlSoundPlayer() : opening_(std::make_shared<Opening>()) {
-        gains_.fill(1.0f);
         const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);  // the environment included
         const bool chooseDriver = !(asked && *asked);
         // A driver list in SDL_AUDIODRIVER does not fall back by itself, and the environment beats
@@ -158,89 +175,107 @@ public:
     ~SdlSoundPlayer() override {
         settle();
         opening_->player = nullptr;
-        if (open_) {
-            mix_->haltChannel(-1);
-            for (auto& kv : chunks_)
-                if (kv.second) mix_->freeChunk(kv.second);
-            mix_->closeAudio();
-        }
+        // Closing waits for the call-back to return; only then may the effects' frames go.
+        if (open_) SDL_CloseAudioDevice(device_);
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void setEffectsVolume(float volume) override {
         volume_ = clamp(volume, 0, 1);
-        // Before the player settles nothing plays: the volume is taken at each play.
+        // Before the player settles nothing plays: the mixer takes the volume when it settles.
         if (!settled_ || !open_) return;
-        for (int ch = 0; ch < kChannels; ++ch)
-            if (mix_->playing(ch)) mix_->volume(ch, mixVolume(gains_[ch]));
+        Locked locked(device_);
+        mixer().setVolume(volume_);
     }
 
     float effectsVolume() const override { return volume_; }
 
     void preloadEffect(const std::string& file) override {
         if (settled_) {
-            chunkFor(file);
+            effectFor(file);
         } else {
             pending_.push_back(file);
         }
     }
 
     void stopAllEffects() override {
-        if (settled_ && open_) mix_->haltChannel(-1);
+        if (!settled_ || !open_) return;
+        Locked locked(device_);
+        mixer().stopAll();
     }
 
 protected:
     unsigned doPlayEffect(const std::string& file, bool loop, float /*pitch*/, float pan,
                           float gain) override {
-        // SDL_mixer cannot change a chunk's pitch; the game plays everything at 1.0, so the
-        // argument is accepted and ignored rather than resampling every effect.
+        // Effects play at their recorded pitch: the game plays everything at 1.0, so the argument
+        // is accepted and ignored rather than resampling every effect.
         settle();
         if (!open_) return nextId_++;
-        Mix_Chunk* chunk = chunkFor(file);
-        if (!chunk) return 0;
-        // Volume and panning go on a free channel before it starts: set after the start, the
-        // mixing thread could play the first buffer at the last effect's volume and panning.
-        const int ch = mix_->groupAvailable(-1);
-        if (ch < 0 || ch >= kChannels) return 0;  // every channel busy: this effect is dropped
-        gains_[ch] = clamp(gain, 0, 1);
-        mix_->volume(ch, mixVolume(gains_[ch]));
-        // Channels are reused, so the panning is set on every play (255/255 clears it).
-        const float p = clamp(pan, -1, 1);
-        const auto left = static_cast<Uint8>(std::lround(255.0f * (p > 0 ? 1 - p : 1)));
-        const auto right = static_cast<Uint8>(std::lround(255.0f * (p < 0 ? 1 + p : 1)));
-        if (mix_->setPanning(ch, left, right) == 0 && !panLogged_) {
-            panLogged_ = true;
-            log("audio: cannot pan (%s)", Mix_GetError());
+        const std::vector<std::int16_t>& frames = effectFor(file);
+        if (frames.empty()) return 0;
+        int channel;
+        {
+            Locked locked(device_);
+            channel = mixer().play(frames.data(), frames.size() / 2, loop, gain, pan);
         }
-        if (mix_->playChannel(ch, chunk, loop ? -1 : 0) != ch) return 0;
+        if (channel < 0) return 0;  // every channel busy: this effect is dropped
         return nextId_++;
     }
 
 private:
-    // What the opener thread found; shared, so that its message to the main thread outlives the
-    // player if need be. Written by the opener before its message, read on the main thread after
-    // the join.
+    // The device's lock, held by SDL around every call-back: the main thread takes it around
+    // each change to the channels, and for no longer.
+    struct Locked {
+        explicit Locked(SDL_AudioDeviceID id) : device(id) { SDL_LockAudioDevice(device); }
+        ~Locked() { SDL_UnlockAudioDevice(device); }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+        SDL_AudioDeviceID device;
+    };
+
+    // What the opener thread found, and the mixer the device's call-back runs; shared, so that
+    // the opener's message to the main thread outlives the player if need be. Written by the
+    // opener before its message, read on the main thread after the join.
     struct Opening {
         bool switchDriver = false;        // SDL's choice of driver replaces the dummy one
-        bool open = false;
-        const Mixer* mixer = nullptr;     // SDL_mixer's functions, once loaded
+        SDL_AudioDeviceID device = 0;     // 0 if none opened
+        int rate = kRate;                 // the device's, which the effects are converted to
         std::string failure;              // why the device did not open, if it did not
+        EffectMixer mixer;                // the call-back's; under the device's lock
         SdlSoundPlayer* player = nullptr;  // main thread only
     };
 
-    // The driver SDL chooses (if it is ours to choose) and the mixer on it, falling back to the
+    static void mix(void* opening, Uint8* stream, int bytes) {
+        static_cast<Opening*>(opening)->mixer.mix(reinterpret_cast<std::int16_t*>(stream),
+                                                   static_cast<std::size_t>(bytes / kFrameBytes));
+    }
+
+    // Opens the output paused (the player starts it when it settles); false with SDL's reason.
+    static bool openOutput(Opening& opening) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = kRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kSamples;
+        want.callback = &mix;
+        want.userdata = &opening;
+        opening.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (opening.device == 0) return false;
+        opening.rate = have.freq;
+        return true;
+    }
+
+    // The driver SDL chooses (if it is ours to choose) and the device on it, falling back to the
     // dummy driver; on the opener thread, or on the main thread if the player settles first.
     static void openDevice(Opening& opening) {
         if (opening.switchDriver && SDL_AudioInit(nullptr) != 0) {
             opening.failure = SDL_GetError();
             SDL_AudioInit("dummy");
         }
-        const Mixer* mixer = opening.mixer = loadMixer(opening.failure);
-        opening.open = mixer && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-        if (mixer && !opening.open) {
+        if (!openOutput(opening)) {
             // No device after all: the dummy driver, without touching SDL's subsystem counts.
-            opening.failure = Mix_GetError();
-            opening.open = SDL_AudioInit("dummy") == 0 && mixer->openAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+            opening.failure = SDL_GetError();
+            if (SDL_AudioInit("dummy") == 0) openOutput(opening);
         }
     }
 
@@ -258,8 +293,8 @@ private:
         });
     }
 
-    // Main thread: waits for the opener (opening the device here if it never started) and takes
-    // what it found.
+    // Main thread: waits for the opener (opening the device here if it never started), takes
+    // what it found and starts the device.
     void settle() {
         if (settled_) return;
         settled_ = true;
@@ -269,38 +304,42 @@ private:
         }
         if (opener_) SDL_WaitThread(opener_, nullptr);
         opener_ = nullptr;
-        open_ = opening_->open;
-        mix_ = opening_->mixer;
+        device_ = opening_->device;
+        open_ = device_ != 0;
         if (!opening_->failure.empty() && !silentLogged_)
             log("audio: no audio device (%s), running silent", opening_->failure.c_str());
-        if (open_) mix_->allocateChannels(kChannels);
-        for (const std::string& file : pending_) chunkFor(file);
+        if (open_) {
+            {
+                Locked locked(device_);
+                mixer().setVolume(volume_);
+            }
+            SDL_PauseAudioDevice(device_, 0);
+        }
+        for (const std::string& file : pending_) effectFor(file);
         pending_.clear();
         pending_.shrink_to_fit();
     }
 
-    int mixVolume(float gain) const {
-        return static_cast<int>(std::lround(gain * volume_ * MIX_MAX_VOLUME));
-    }
+    EffectMixer& mixer() { return opening_->mixer; }
 
-    // The decoded effect, loading it on first use; null (remembered, logged once) if the file is
+    // The decoded effect, loading it on first use; empty (remembered, logged once) if the file is
     // missing or cannot be decoded.
-    Mix_Chunk* chunkFor(const std::string& file) {
-        if (!open_) return nullptr;
-        const auto it = chunks_.find(file);
-        if (it != chunks_.end()) return it->second;
-        Mix_Chunk* chunk = nullptr;
-        FileUtils& files = FileUtils::instance();
-        std::vector<std::uint8_t> bytes;
-        if (std::string problem; !files.readBytes(file, bytes, &problem)) {
-            log("audio: %s: %s", file.c_str(), problem.c_str());
-        } else {
-            SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-            chunk = rw ? mix_->loadWav(rw, 1) : nullptr;
-            if (!chunk) log("audio: %s: %s", files.fullPathFor(file).c_str(), Mix_GetError());
+    const std::vector<std::int16_t>& effectFor(const std::string& file) {
+        const auto it = effects_.find(file);
+        if (it != effects_.end()) return it->second;
+        std::vector<std::int16_t> frames;
+        if (open_) {
+            FileUtils& files = FileUtils::instance();
+            std::vector<std::uint8_t> bytes;
+            std::string problem;
+            if (!files.readBytes(file, bytes, &problem)) {
+                log("audio: %s: %s", file.c_str(), problem.c_str());
+            } else if ((frames = decodeWav(bytes, opening_->rate, problem)).empty()) {
+                log("audio: %s: %s", files.fullPathFor(file).c_str(), problem.c_str());
+            }
         }
-        chunks_.emplace(file, chunk);
-        return chunk;
+        // Map nodes stay in place, so the channels may point into the frames until the player goes.
+        return effects_.emplace(file, std::move(frames)).first->second;
     }
 
     std::shared_ptr<Opening> opening_;
@@ -311,12 +350,10 @@ private:
     bool silentLogged_ = false;
     std::vector<std::string> pending_;  // preloaded before the player settled
     bool open_ = false;
-    const Mixer* mix_ = nullptr;  // set with open_
-    bool panLogged_ = false;
+    SDL_AudioDeviceID device_ = 0;  // set with open_
     float volume_ = 1;
     unsigned nextId_ = 1;
-    std::array<float, kChannels> gains_{};
-    std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::unordered_map<std::string, std::vector<std::int16_t>> effects_;
 };
 
 }  // namespace
