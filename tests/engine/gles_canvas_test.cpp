@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core_fixtures.h"
 #include "gles_fixture.h"
 #include "io_fixtures.h"
+#include "one_colour_fixture.h"
 #include "temp_dir.h"
 #include "vq/files.h"
 #include "vq/sprite.h"
@@ -229,6 +232,8 @@ TEST_F(GlesCanvasTest, AContextMadeAgainDrawsTheSameFrame) {
     Texture* file = TextureCache::instance().find("pic.png");
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->hasPixels());
+    // Every picture here is of one colour: one texel each, the file's too once decoded again.
+    const detail::GpuTextures<detail::GlesTextureBackend>& copies = gles_->canvas().textures();
 
     // What SDL's port does on coming back: a new context for the window, the old one gone; and
     // a reset on the context kept (the old objects deleted there first).
@@ -253,8 +258,45 @@ TEST_F(GlesCanvasTest, AContextMadeAgainDrawsTheSameFrame) {
             EXPECT_TRUE(shot_.pixels == before.pixels) << "frame " << frame;
         }
         EXPECT_FALSE(file->hasPixels());
+        EXPECT_EQ(copies.bytes(), 4 * copies.size());
         EXPECT_EQ(logs.lines.size(), 1u);
     }
+}
+
+// A picture of one colour is one texel on the GPU; one a pixel apart from it, in colour or in
+// alpha alone, is uploaded whole. Drawn where the whole ones are sampled in their one colour only,
+// the texel gives the same pixels, byte for byte.
+TEST_F(GlesCanvasTest, APictureOfOneColourIsOneTexelAndDrawsWhatTheWholePictureDraws) {
+    const Color4B colour{40, 90, 200, 140}, rgbApart{40, 90, 201, 140}, alphaApart{40, 90, 200, 141};
+    Texture* one = oneColourPicture("one", colour);
+    Texture* rgb = oneColourPicture("rgb", colour, &rgbApart);
+    Texture* alpha = oneColourPicture("alpha", colour, &alphaApart);
+    const Texture* painted = nullptr;
+    gles_->setBeforePresent([&](detail::WindowRenderer& r) {
+        if (painted) drawClearOfTheLastPixel(r.canvas(), *painted);
+        ASSERT_TRUE(r.readPixels(shot_));
+    });
+    lineUp("ab");
+    drawn();  // the scene's own copies made
+    const Image scene = shot_;
+    const detail::GpuTextures<detail::GlesTextureBackend>& copies = gles_->canvas().textures();
+    const struct {
+        const Texture* texture;
+        std::size_t bytes;
+    } cases[] = {{one, 4}, {rgb, 8 * 8 * 4}, {alpha, 8 * 8 * 4}};
+    std::vector<Image> shots;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture->name());
+        const std::size_t before = copies.bytes();
+        painted = c.texture;
+        drawn();
+        EXPECT_EQ(copies.bytes() - before, c.bytes);
+        shots.push_back(shot_);
+    }
+    EXPECT_FALSE(shots[0].pixels == scene.pixels);
+    EXPECT_TRUE(shots[0].pixels == shots[1].pixels);
+    EXPECT_TRUE(shots[0].pixels == shots[2].pixels);
+    EXPECT_EQ(one->width(), 8);
 }
 
 }  // namespace

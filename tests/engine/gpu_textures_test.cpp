@@ -1,32 +1,37 @@
 // Where a texture's pixels live once a backend has its copy: a window's copies stand in for the
 // pixels of pictures from files (made as soon as they are loaded, kept while the texture lives),
-// other copies leave the pixels where they found them. The backend here only records what it is
-// handed.
+// other copies leave the pixels where they found them; a picture of one colour goes up as one
+// texel where the backend takes it. The backend here only records what it is handed.
 #include "backends/sdl/gpu_textures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io_fixtures.h"
+#include "vq/math.h"
 #include "vq/texture.h"
 
 namespace vq::test {
 namespace {
 
-// Every upload's pixels by handle, and the handles destroyed.
+// Every upload's pixels and size by handle, and the handles destroyed.
 struct Uploads {
     std::map<int, std::vector<std::uint8_t>> live;
+    std::map<int, std::pair<int, int>> sizes;
     int made = 0, destroyed = 0;
 };
 
 struct RecordingBackend {
     using Handle = int;
     Uploads* uploads;
-    int upload(const Texture& t) const {
-        uploads->live[++uploads->made] = std::vector<std::uint8_t>(t.pixels(), t.pixels() + t.stride() * t.height());
+    int upload(const Texture&, const detail::CopyPixels& p) const {
+        uploads->live[++uploads->made] = std::vector<std::uint8_t>(p.pixels(), p.pixels() + p.bytes());
+        uploads->sizes[uploads->made] = {p.width(), p.height()};
         return uploads->made;
     }
     void destroy(int h) const {
@@ -40,6 +45,18 @@ Image gradient(int w, int h) {
     image.width = w;
     image.height = h;
     for (int i = 0; i < w * h * 4; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 5 + 3));
+    return image;
+}
+
+// `w` x `h` pixels of `c`, the pixel at `odd` (counted from the top left) `oddOne` instead.
+Image oneColour(int w, int h, Color4B c, int odd = -1, Color4B oddOne = {}) {
+    Image image;
+    image.width = w;
+    image.height = h;
+    for (int i = 0; i < w * h; ++i) {
+        const Color4B p = i == odd ? oddOne : c;
+        image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, p.a});
+    }
     return image;
 }
 
@@ -162,6 +179,73 @@ TEST_F(GpuTexturesTest, AfterADeviceResetEveryHeldPictureIsUploadedAgainFromItsF
         frames(copies, 1);
         EXPECT_EQ(uploads.made, 4);
     }
+    EXPECT_TRUE(logs.lines.empty());
+}
+
+// A picture whose pixels are all alike goes up as one texel of their value where the backend
+// takes it; one pixel apart anywhere, in any channel, and it goes up whole. The bytes count what
+// went up.
+TEST_F(GpuTexturesTest, APictureOfOneColourGoesUpAsOneTexelAndAnyOtherWhole) {
+    const Color4B veil{0, 0, 0, 140};
+    const struct {
+        const char* name;
+        Image image;
+        detail::OneColour oneColour;
+        int side;  // of the copy, square
+    } cases[] = {
+        {"one colour", oneColour(48, 80, veil), detail::OneColour::OneTexel, 1},
+        {"one colour, kept whole", oneColour(48, 80, veil), detail::OneColour::Whole, 0},
+        {"the last pixel apart", oneColour(48, 80, veil, 48 * 80 - 1, {0, 0, 1, 140}), detail::OneColour::OneTexel, 0},
+        {"the last pixel's alpha apart", oneColour(48, 80, veil, 48 * 80 - 1, {0, 0, 0, 141}),
+         detail::OneColour::OneTexel, 0},
+        {"the first pixel apart", oneColour(48, 80, veil, 0, {255, 0, 0, 140}), detail::OneColour::OneTexel, 0},
+        {"one pixel of its own", oneColour(1, 1, veil), detail::OneColour::OneTexel, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uploads = Uploads{};
+        detail::GpuTextures<RecordingBackend> copies(RecordingBackend{&uploads}, detail::PixelUse::Keep, c.oneColour);
+        Texture* t = Texture::create(c.name, c.image);
+        const int h = copies.get(*t);
+        const int w = c.side ? c.side : c.image.width, ht = c.side ? c.side : c.image.height;
+        EXPECT_EQ(uploads.sizes.at(h), std::make_pair(w, ht));
+        const std::vector<std::uint8_t> expected(c.image.pixels.begin(),
+                                                 c.image.pixels.begin() + static_cast<std::ptrdiff_t>(w * ht * 4));
+        EXPECT_EQ(uploads.live.at(h), expected);
+        EXPECT_EQ(copies.bytes(), static_cast<std::size_t>(w * ht * 4));
+        // The texture keeps its own size and pixels.
+        EXPECT_EQ(t->width(), c.image.width);
+        EXPECT_EQ(t->height(), c.image.height);
+        EXPECT_TRUE(t->hasPixels());
+        copies.clear();
+        EXPECT_EQ(copies.bytes(), 0u);
+    }
+}
+
+// A window's copy of a picture of one colour from a file stands in for its pixels as any copy
+// does; made again after a device reset, it is decoded from the file and goes up as one texel
+// again.
+TEST_F(GpuTexturesTest, APictureOfOneColourFromAFileGoesUpAsOneTexelAgainAfterAReset) {
+    const Image veil = oneColour(48, 80, {0, 0, 0, 140});
+    ASSERT_TRUE(writePng(root.dir + "veil.png", 48, 80, veil.pixels.data(), 48 * 4));
+    detail::GpuTextures<RecordingBackend> copies(RecordingBackend{&uploads}, detail::PixelUse::Free,
+                                                 detail::OneColour::OneTexel);
+    Texture* t = TextureCache::instance().add("veil.png");
+    frames(copies, 1);
+    ASSERT_EQ(uploads.made, 1);
+    EXPECT_EQ(uploads.sizes.at(1), std::make_pair(1, 1));
+    EXPECT_FALSE(t->hasPixels());
+    for (const bool destroy : {true, false}) {
+        copies.deviceLost(destroy);
+        EXPECT_EQ(copies.bytes(), 0u);
+        frames(copies, 1);
+        EXPECT_EQ(uploads.sizes.at(uploads.made), std::make_pair(1, 1));
+        EXPECT_EQ(uploads.live.at(uploads.made), (std::vector<std::uint8_t>{0, 0, 0, 140}));
+        EXPECT_EQ(copies.bytes(), 4u);
+        EXPECT_FALSE(t->hasPixels());
+        EXPECT_EQ(t->width(), 48);
+    }
+    EXPECT_EQ(uploads.made, 3);
     EXPECT_TRUE(logs.lines.empty());
 }
 

@@ -6,7 +6,11 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gles_fixture.h"
+#include "one_colour_fixture.h"
 #include "vq/texture.h"
 
 namespace vq::test {
@@ -126,6 +130,40 @@ TEST_F(SdlCanvasTest, ARunLongerThanTheFirstBuffersGrowsThemAndStaysOneCall) {
     EXPECT_EQ(canvas_->drawCalls(), 1);
     EXPECT_EQ(pixel(65, 45), (Color4B{255, 0, 0, 255}));
     EXPECT_EQ(pixel(40, 45), (Color4B{0, 0, 0, 255}));
+}
+
+// On SDL's GPU renderer a picture of one colour is one texel; one a pixel apart from it, in colour
+// or in alpha alone, is whole; drawn where the whole ones are sampled in their one colour only, the
+// texel gives the same pixels. The software renderer's copies stay whole.
+TEST_F(SdlCanvasTest, APictureOfOneColourIsOneTexelOnAGpuRendererAndDrawsWhatTheWholePictureDraws) {
+    SDL_Renderer* gpu = offscreenSdlRenderer();
+    if (!gpu) GTEST_SKIP() << "no accelerated SDL renderer on the offscreen video driver";
+    const Color4B colour{40, 90, 200, 140}, rgbApart{40, 90, 201, 140}, alphaApart{40, 90, 200, 141};
+    const Texture* pictures[] = {oneColourPicture("one", colour), oneColourPicture("rgb", colour, &rgbApart),
+                                 oneColourPicture("alpha", colour, &alphaApart)};
+    for (const auto& [renderer, oneSide] : {std::pair{gpu, 1}, std::pair{renderer_, 8}}) {
+        SCOPED_TRACE(renderer == gpu ? "GPU" : "software");
+        detail::SdlCanvas canvas(renderer, false, detail::PixelUse::Free);
+        canvas.setMapping(detail::mappingOneToOne(100), Size(100, 100));
+        std::vector<std::vector<std::uint8_t>> shots;
+        for (const Texture* t : pictures) {
+            SDL_SetRenderDrawColor(renderer, 30, 60, 90, 255);
+            SDL_RenderClear(renderer);
+            drawClearOfTheLastPixel(canvas, *t);
+            canvas.flush();
+            shots.emplace_back(100 * 100 * 4);
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shots.back().data(), 100 * 4), 0);
+            int w = 0, h = 0;
+            ASSERT_EQ(SDL_QueryTexture(canvas.textures().get(*t), nullptr, nullptr, &w, &h), 0);
+            const int side = t == pictures[0] ? oneSide : 8;
+            EXPECT_EQ(std::make_pair(w, h), std::make_pair(side, side)) << t->name();
+        }
+        EXPECT_EQ(canvas.textures().bytes(), static_cast<std::size_t>((oneSide * oneSide + 2 * 64) * 4));
+        EXPECT_NE(shots[0][(70 * 100 + 20) * 4 + 1], 60);  // the picture shows over the cleared green
+        EXPECT_TRUE(shots[0] == shots[1]);
+        EXPECT_TRUE(shots[0] == shots[2]);
+    }
+    autorelease_pool::drain();
 }
 
 }  // namespace

@@ -104,14 +104,14 @@ GLuint makeTexture(const GlesFunctions& gl, int width, int height, const void* p
 
 }  // namespace
 
-GLuint GlesTextureBackend::upload(const Texture& texture) const {
-    const GLuint t = makeTexture(*gl, texture.width(), texture.height(), texture.pixels());
+GLuint GlesTextureBackend::upload(const Texture& texture, const CopyPixels& pixels) const {
+    const GLuint t = makeTexture(*gl, pixels.width(), pixels.height(), pixels.pixels());
     if (!t) log("render: %s: cannot upload a %dx%d texture", texture.name().c_str(), texture.width(), texture.height());
     return t;
 }
 
 GlesCanvas::GlesCanvas(const GlesFunctions& gl)
-    : BatchCanvas(false), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free) {}
+    : BatchCanvas(false), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free, OneColour::OneTexel) {}
 
 GlesCanvas::~GlesCanvas() {
     textures_.clear();

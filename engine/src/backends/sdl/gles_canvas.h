@@ -5,7 +5,8 @@
 // the gathered arrays at each flush; each run of one texture is one glDrawElements. A fill is a
 // quad of a white texel in the same runs, so it costs no call of its own. Needs a current GL ES 2
 // context with 32-bit indices (GL ES 3 or GL_OES_element_index_uint). Its texture copies are a
-// window's: they stand in for the pixels of pictures from files (gpu_textures.h).
+// window's: they stand in for the pixels of pictures from files, and a picture of one colour is
+// one texel (gpu_textures.h).
 #pragma once
 
 #include "backends/sdl/batch_canvas.h"
@@ -14,11 +15,12 @@
 
 namespace vq::detail {
 
-// Uploads RGBA pixels with linear sampling, clamped at the edges.
+// Uploads RGBA pixels with linear sampling, clamped at the edges (a picture of one colour as one
+// texel: the shader samples at normalised coordinates, whatever the copy's size).
 struct GlesTextureBackend {
     using Handle = GLuint;
     const GlesFunctions* gl;
-    GLuint upload(const Texture& texture) const;
+    GLuint upload(const Texture& texture, const CopyPixels& pixels) const;
     void destroy(GLuint t) const { gl->glDeleteTextures(1, &t); }
 };
 
@@ -40,6 +42,7 @@ public:
     void beginFrame(Size target);
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
     void endFrame();
+    const GpuTextures<GlesTextureBackend>& textures() const { return textures_; }
 
 private:
     TextureId textureId(const Texture& texture) override;

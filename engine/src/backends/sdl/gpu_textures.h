@@ -11,11 +11,17 @@
 // pixels and the copies age as above. Other copies (PixelUse::Keep: the offscreen renderer) never
 // change where a texture's pixels live: pixels reloaded for an upload are let go again after it.
 //
-// `Backend` makes and destroys the copies: `Handle upload(const Texture&)` (a null handle if it
-// cannot, logged there) and `void destroy(Handle)`.
+// A picture whose every pixel holds the same RGBA value goes up as one texel of it, where the
+// backend is given OneColour::OneTexel (see CopyPixels); the texture keeps its own size for
+// everything else, and uv stay normalised, so nothing above the backend sees the difference.
+//
+// `Backend` makes and destroys the copies: `Handle upload(const Texture&, const CopyPixels&)` (a
+// null handle if it cannot, logged there) and `void destroy(Handle)`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -25,12 +31,50 @@
 namespace vq::detail {
 
 enum class PixelUse { Keep, Free };
+// Whether a picture of one colour goes up as one texel (linear sampling of one texel, clamped at
+// the edges, gives that colour at every point of every sub-rectangle: the same picture for 4
+// bytes, a 480 x 800 veil's 1.5 MB less) or whole (a backend whose drawing reads the copy's own
+// pixel grid).
+enum class OneColour { Whole, OneTexel };
+
+// Whether all `count` RGBA pixels hold one value: each pixel is compared with the next, in one
+// pass that stops at the first that differs (most pictures differ within their first row).
+inline bool allPixelsAlike(const std::uint8_t* pixels, std::size_t count) {
+    return count <= 1 || std::memcmp(pixels, pixels + 4, (count - 1) * 4) == 0;
+}
+
+// The pixels a copy of `texture` is made of: its own (decoded again if they were let go), or
+// with OneColour::OneTexel, where they are all alike, one texel of their value.
+class CopyPixels {
+public:
+    CopyPixels(const Texture& texture, OneColour oneColour)
+        : width_(texture.width()), height_(texture.height()), pixels_(texture.pixels()) {
+        const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        if (oneColour == OneColour::OneTexel && count > 1 && allPixelsAlike(pixels_, count)) {
+            std::memcpy(texel_, pixels_, sizeof texel_);
+            width_ = height_ = 1;
+            pixels_ = nullptr;
+        }
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // RGBA rows, packed (`width() * 4` bytes apart).
+    const std::uint8_t* pixels() const { return pixels_ ? pixels_ : texel_; }
+    std::size_t stride() const { return static_cast<std::size_t>(width_) * 4; }
+    std::size_t bytes() const { return stride() * static_cast<std::size_t>(height_); }
+
+private:
+    int width_, height_;
+    const std::uint8_t* pixels_;  // the texture's, or null for the texel below
+    std::uint8_t texel_[4] = {};
+};
 
 template <class Backend>
 class GpuTextures {
 public:
     using Handle = typename Backend::Handle;
-    explicit GpuTextures(Backend backend, PixelUse use = PixelUse::Keep) : backend_(backend), use_(use) {}
+    explicit GpuTextures(Backend backend, PixelUse use = PixelUse::Keep, OneColour oneColour = OneColour::Whole)
+        : backend_(backend), use_(use), oneColour_(oneColour) {}
     ~GpuTextures() { clear(); }
     GpuTextures(const GpuTextures&) = delete;
     GpuTextures& operator=(const GpuTextures&) = delete;
@@ -45,7 +89,12 @@ public:
         }
         const bool hadPixels = texture.hasPixels();
         Handle h{};
-        if (texture.width() > 0 && texture.height() > 0) h = backend_.upload(texture);
+        std::size_t bytes = 0;
+        if (texture.width() > 0 && texture.height() > 0) {
+            const CopyPixels pixels(texture, oneColour_);
+            h = backend_.upload(texture, pixels);
+            if (h) bytes = pixels.bytes();
+        }
         RefPtr<Texture> held;
         if (!texture.file().empty()) {
             const bool freed = use_ == PixelUse::Free && h;
@@ -59,7 +108,8 @@ public:
             if (old != entries_.end()) destroy(old);
         }
         byAddress_[&texture] = texture.generation();
-        entries_[texture.generation()] = Entry{h, frame_, &texture, std::move(held)};
+        entries_[texture.generation()] = Entry{h, frame_, &texture, std::move(held), bytes};
+        bytes_ += bytes;
         return h;
     }
 
@@ -88,6 +138,7 @@ public:
             if (e.second.handle) backend_.destroy(e.second.handle);
         entries_.clear();
         byAddress_.clear();
+        bytes_ = 0;
     }
 
     // The device lost its copies (a GL context made again). `destroy`: whether the handles still
@@ -101,9 +152,13 @@ public:
         }
         entries_.clear();
         byAddress_.clear();
+        bytes_ = 0;
     }
 
     std::size_t size() const { return entries_.size(); }
+    // The texels the live copies hold, in bytes (4 a texel; what the device adds of its own is
+    // not counted).
+    std::size_t bytes() const { return bytes_; }
 
 private:
     struct Entry {
@@ -111,10 +166,12 @@ private:
         std::uint64_t lastUsed = 0;
         const Texture* owner = nullptr;  // only compared, never followed: it may be gone
         RefPtr<Texture> held;            // the owner, while the copy stands in for its pixels
+        std::size_t bytes = 0;           // its texels'
     };
     using Entries = std::unordered_map<std::uint64_t, Entry>;
     void destroy(typename Entries::iterator it) {
         if (it->second.handle) backend_.destroy(it->second.handle);
+        bytes_ -= it->second.bytes;
         auto owner = byAddress_.find(it->second.owner);
         if (owner != byAddress_.end() && owner->second == it->first) byAddress_.erase(owner);
         entries_.erase(it);
@@ -137,7 +194,9 @@ private:
 
     Backend backend_;
     PixelUse use_;
+    OneColour oneColour_;
     Entries entries_;
+    std::size_t bytes_ = 0;
     // The generation last uploaded for each texture address. Only one live texture can have an
     // address, so an older generation there is garbage whoever owned it.
     std::unordered_map<const Texture*, std::uint64_t> byAddress_;

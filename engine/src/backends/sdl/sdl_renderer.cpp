@@ -10,11 +10,6 @@ namespace vq::detail {
 
 namespace {
 
-bool isSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
 SDL_Texture* sdlTextureOf(BatchCanvas::TextureId t) { return reinterpret_cast<SDL_Texture*>(t); }
 
 }  // namespace
@@ -84,6 +79,7 @@ void SdlCanvas::copyTurned(TextureId id, const Texture& texture, const Rect& uvI
     const bool flipV = ey.dot(down) < 0;
     const Vec2 centre = tl + (ex + ey) * 0.5f;
     const SDL_FRect dst{centre.x - lx / 2, centre.y - ly / 2, lx, ly};
+    // Only the software renderer turns copies, and its copies are whole (sdl_textures.h).
     const int tw = texture.width(), th = texture.height();
     SDL_Rect src{static_cast<int>(std::lround(uv.origin.x * tw)), static_cast<int>(std::lround(uv.origin.y * th)),
                  static_cast<int>(std::lround(uv.size.width * tw)), static_cast<int>(std::lround(uv.size.height * th))};
@@ -107,7 +103,7 @@ void SdlCanvas::copyTurned(TextureId id, const Texture& texture, const Rect& uvI
 // --- SdlRenderer ---
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, PixelUse use)
-    : renderer_(renderer), canvas_(renderer, isSoftware(renderer), use) {}
+    : renderer_(renderer), canvas_(renderer, isSoftwareRenderer(renderer), use) {}
 
 SdlRenderer::~SdlRenderer() = default;
 
