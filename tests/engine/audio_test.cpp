@@ -18,40 +18,15 @@
 #include <vector>
 
 #include "io_fixtures.h"
+#include "wav_fixture.h"
 #include "vq/files.h"
 
 namespace {
 
 using Kind = vq::RecordingSoundPlayer::Kind;
 
-void put16(std::string& s, std::uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(s, static_cast<std::uint16_t>(v >> 16));
-}
-
-// A PCM WAV file around `data` (whole frames of `channels` x `bits`); `claimed` replaces the
-// data chunk's length when a test lies about it.
-std::string wavBytes(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, const std::string& data,
-                     std::uint32_t claimed = 0) {
-    const std::uint16_t frameBytes = static_cast<std::uint16_t>(channels * bits / 8);
-    std::string wav = "RIFF";
-    put32(wav, 36 + static_cast<std::uint32_t>(data.size()));
-    wav += "WAVEfmt ";
-    put32(wav, 16);
-    put16(wav, 1);  // PCM
-    put16(wav, channels);
-    put32(wav, rate);
-    put32(wav, rate * frameBytes);  // bytes per second
-    put16(wav, frameBytes);
-    put16(wav, bits);
-    wav += "data";
-    put32(wav, claimed ? claimed : static_cast<std::uint32_t>(data.size()));
-    return wav + data;
-}
+using vq::test::put16;
+using vq::test::wavBytes;
 
 // A mono 16-bit 44.1 kHz square wave.
 void writeWav(const std::string& path, double seconds) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/effect_mixer.h"
+#include "backends/sdl/wav_decode.h"
 #include "vq/audio.h"
 #include "vq/director.h"
 #include "vq/files.h"
@@ -28,81 +29,6 @@ float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // only a different rate is taken as it comes (the effects are converted to it once, at load).
 constexpr int kRate = 44100;
 constexpr Uint16 kSamples = 1024;
-constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(std::int16_t));  // 16-bit stereo
-
-// The most an effect may take once converted: a few seconds of sound are a few hundred KB, so
-// anything near this is a broken or hostile file, not an effect.
-constexpr double kMaxDecodedBytes = 16.0 * 1024 * 1024;
-// SDL converts in place, in a buffer a few times the input's size.
-constexpr double kMaxConversionBytes = 4 * kMaxDecodedBytes;
-
-// Decodes a WAV file held in `bytes` into 16-bit stereo frames at `rate`. Empty, with the reason
-// in `problem`, if SDL cannot read it, it holds no sound, or it would be too large.
-std::vector<std::int16_t> decodeWav(const std::vector<std::uint8_t>& bytes, int rate, std::string& problem) {
-    std::vector<std::int16_t> frames;
-    if (bytes.empty()) {
-        problem = "empty file";
-        return frames;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_AudioSpec spec{};
-    Uint8* data = nullptr;
-    Uint32 length = 0;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) {
-        problem = SDL_GetError();
-        return frames;
-    }
-    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    const double inFrames = frameBytes > 0 ? static_cast<double>(length / static_cast<Uint32>(frameBytes)) : 0;
-    const double outBytes = spec.freq > 0 ? inFrames * rate / spec.freq * kFrameBytes : 0;
-    const auto whole = static_cast<Uint32>(inFrames) * static_cast<Uint32>(frameBytes);  // no part frame
-    SDL_AudioCVT cvt{};
-    if (inFrames < 1 || outBytes < kFrameBytes) {
-        problem = "no sound in it";
-    } else if (outBytes > kMaxDecodedBytes) {
-        char size[96];
-        SDL_snprintf(size, sizeof size, "too long (%.1f MB once decoded, at most 16 MB)", outBytes / (1024 * 1024));
-        problem = size;
-    } else if (spec.format == AUDIO_S16SYS && spec.freq == rate && spec.channels <= 2) {
-        // Already the device's samples: copied as they are. SDL's converter goes through floats,
-        // and its x86 and ARM paths round them back differently (16000 comes back as 15999 on ARM).
-        const auto count = static_cast<std::size_t>(inFrames);
-        frames.resize(count * 2);
-        if (spec.channels == 2) {
-            SDL_memcpy(frames.data(), data, count * kFrameBytes);
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                std::int16_t sample;
-                SDL_memcpy(&sample, data + i * sizeof sample, sizeof sample);
-                frames[i * 2] = frames[i * 2 + 1] = sample;
-            }
-        }
-    } else if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, rate) < 0) {
-        problem = SDL_GetError();
-    } else if (static_cast<double>(whole) * cvt.len_mult > kMaxConversionBytes) {
-        problem = "too large to convert";
-    } else {
-        // Converted in place: the buffer holds the input, and room for every step of the way.
-        // (SDL's audio streams lose the end of a resampled effect put in whole, its CVT does not.)
-        const std::size_t room = static_cast<std::size_t>(whole) * static_cast<std::size_t>(cvt.len_mult);
-        frames.resize((room + 1) / 2);
-        SDL_memcpy(frames.data(), data, whole);
-        cvt.buf = reinterpret_cast<Uint8*>(frames.data());
-        cvt.len = static_cast<int>(whole);
-        if (SDL_ConvertAudio(&cvt) != 0) {
-            problem = SDL_GetError();
-            frames.clear();
-        } else if (cvt.len_cvt < kFrameBytes) {
-            problem = "no sound in it";
-            frames.clear();
-        } else {
-            frames.resize(static_cast<std::size_t>(cvt.len_cvt / kFrameBytes) * 2);
-        }
-    }
-    SDL_FreeWAV(data);
-    frames.shrink_to_fit();
-    return frames;
-}
 
 // An SDL thread rather than a std::thread: SDL frees what it keeps for a thread (its error text)
 // only when one of its own threads ends. Without a thread the work is done at once.
@@ -334,7 +260,7 @@ private:
             std::string problem;
             if (!files.readBytes(file, bytes, &problem)) {
                 log("audio: %s: %s", file.c_str(), problem.c_str());
-            } else if ((frames = decodeWav(bytes, opening_->rate, problem)).empty()) {
+            } else if ((frames = decodeWav(bytes.data(), bytes.size(), opening_->rate, problem)).empty()) {
                 log("audio: %s: %s", files.fullPathFor(file).c_str(), problem.c_str());
             }
         }
