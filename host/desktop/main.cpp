@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 #include "app/AppEntry.h"
@@ -60,6 +63,12 @@ bool displayNamed() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isS
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // glibc gives every thread that allocates an arena of its own; the JVM's dozen threads, the
+    // picture decoders and the audio opener then keep a megabyte of touched arena pages between
+    // them. Two arenas take about 1 MB less at the peak and start no slower (bench/results).
+    mallopt(M_ARENA_MAX, 2);
+#endif
     desktop::Options opt;
     std::string error;
     if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
