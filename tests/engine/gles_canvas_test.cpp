@@ -171,6 +171,35 @@ TEST_F(GlesCanvasTest, ARunLongerThanTheFirstArraysGrowsThemAndStaysOneDraw) {
     EXPECT_EQ(pixel(45, 50), (Color4B{0, 0, 0, 255}));
 }
 
+// A node that draws one plain triangle: a frame with it is not made of quads only.
+class Triangle : public Node {
+public:
+    void draw(Canvas& canvas, const Affine& world, float) override {
+        const Vertex v[3] = {{world.apply({0, 0}), {0.5f, 0.5f}, {255, 255, 0, 255}},
+                             {world.apply({20, 0}), {0.5f, 0.5f}, {255, 255, 0, 255}},
+                             {world.apply({0, 20}), {0.5f, 0.5f}, {255, 255, 0, 255}}};
+        canvas.drawTriangles(nullptr, v, 3);
+    }
+};
+
+// Frames of quads only draw from the quads' index pattern kept on the GPU, others from the
+// indices they upload: switching between the two in either order draws each frame as it is.
+TEST_F(GlesCanvasTest, FramesOfQuadsOnlyAndFramesWithTrianglesTakeTurnsAndDrawTheirOwnPixels) {
+    lineUp("aba");
+    drawn();
+    const Image quadsOnly = shot_;
+    Triangle* triangle = makeAutoreleased<Triangle>();
+    triangle->setPosition(60, 10);
+    stage()->addChild(triangle, -1);  // drawn first: the quads' vertices come after its three
+    drawn();
+    EXPECT_EQ(pixel(62, 87), (Color4B{255, 255, 0, 255}));  // the triangle
+    EXPECT_EQ(pixel(17, 45), (Color4B{0, 0, 255, 255}));    // the sprites as before
+    EXPECT_EQ(pixel(23, 45), (Color4B{255, 0, 0, 255}));
+    triangle->removeFromParent();
+    drawn();
+    EXPECT_EQ(shot_.pixels, quadsOnly.pixels);
+}
+
 // A picture from a file lives on the GPU only, once the window has its copy: the window draws
 // it from there, and a screenshot (offscreen, while the window runs) decodes the file again and
 // shows the same pixels as when they were never let go. A picture made in memory keeps its own.

@@ -89,8 +89,9 @@ void BatchCanvas::flush() {
     if (indexCount_ > 0) {
         runs_.back().indexCount = indexCount_ - runs_.back().firstIndex;
         drawRuns(runs_.data(), static_cast<int>(runs_.size()), vertices_.data(), vertexCount_, indices_.data(),
-                 indexCount_);
+                 indexCount_, quadsOnly_);
     }
+    quadsOnly_ = true;
     runs_.clear();
     runTexture_ = 0;  // drawTexture's test of the run: no texture it draws with is 0
     vertexCount_ = indexCount_ = 0;
@@ -111,6 +112,7 @@ void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int c
     n = clipPolygon(a, n, b, [this](const SDL_Vertex& v) { return v.position.y - boundMinY_; });
     n = clipPolygon(b, n, a, [this](const SDL_Vertex& v) { return boundMaxY_ - v.position.y; });
     if (n < 3) return;
+    quadsOnly_ = false;
     const int base = beginRun(texture, n, (n - 2) * 3);
     for (int i = 0; i < n; ++i) vertices_[static_cast<std::size_t>(base + i)] = a[i];
     for (int i = 1; i + 1 < n; ++i) {
@@ -259,6 +261,7 @@ void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, 
             addClipped(t, tri, 3);
             continue;
         }
+        quadsOnly_ = false;
         const int base = beginRun(t, 3, 3);
         int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
         for (int k = 0; k < 3; ++k) {

@@ -19,6 +19,16 @@
 
 namespace vq::detail {
 
+// The six indices of the quad whose four vertices, in order around it, start at `base`.
+inline void writeQuadPattern(int* idx, int base) {
+    idx[0] = base;
+    idx[1] = base + 1;
+    idx[2] = base + 2;
+    idx[3] = base;
+    idx[4] = base + 2;
+    idx[5] = base + 3;
+}
+
 class BatchCanvas : public Canvas {
 public:
     // Room from the start for a busy screen of the game, so that its frames never grow it.
@@ -53,9 +63,11 @@ protected:
 
     // The backend's copy of `texture`, 0 if it has none.
     virtual TextureId textureId(const Texture& texture) = 0;
-    // Draws `count` runs over the gathered arrays.
+    // Draws `count` runs over the gathered arrays. `quads`: every primitive was a quad, so the
+    // indices are the quads' pattern (4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3 for the k-th), which a backend
+    // may keep instead of taking them again.
     virtual void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
-                          const int* indices, int indexCount) = 0;
+                          const int* indices, int indexCount, bool quads) = 0;
     // A plain rectangle in the target's pixels, inside the bound.
     virtual void fillPixels(const SDL_FRect& rect, Color4B color) = 0;
     // With smoothTurns: one turned or mirrored picture on its own (`quad`: the same as vertices,
@@ -66,6 +78,8 @@ protected:
     // A quad in pixels, corners in order around it, into the run of `t`.
     void addQuad(TextureId t, const SDL_Vertex quad[4]);
     void countDrawCalls(int n) { drawCalls_ += n; }
+    // The indices the gathered arrays have room for: no flush hands on more.
+    int indexRoom() const { return indexRoom_; }
     // Forgets the last texture looked up: the copy it named may be gone.
     void forgetLastTexture() { lastTexture_ = nullptr; }
 
@@ -87,13 +101,7 @@ private:
                                             Color4B color);
     // The six indices of the four vertices just written at `base`; counts them.
     void writeQuadIndices(int base) {
-        int* idx = indices_.data() + indexCount_;
-        idx[0] = base;
-        idx[1] = base + 1;
-        idx[2] = base + 2;
-        idx[3] = base;
-        idx[4] = base + 2;
-        idx[5] = base + 3;
+        writeQuadPattern(indices_.data() + indexCount_, base);
         vertexCount_ += 4;
         indexCount_ += 6;
     }
@@ -122,6 +130,7 @@ private:
     std::vector<Run> runs_;
     TextureId runTexture_ = 0;
     int vertexCount_ = 0, indexCount_ = 0;
+    bool quadsOnly_ = true;  // since the last flush, every primitive was a quad
     int vertexRoom_ = kInitialVertices, indexRoom_ = kInitialVertices * 3 / 2;  // the arrays' sizes
     // The last texture looked up, so that a run of one picture costs one lookup.
     const Texture* lastTexture_ = nullptr;

@@ -47,13 +47,19 @@ public:
 private:
     TextureId textureId(const Texture& texture) override;
     void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                  int indexCount) override;
+                  int indexCount, bool quads) override;
     void fillPixels(const SDL_FRect& rect, Color4B color) override;
 
     const GlesFunctions& gl_;
     GpuTextures<GlesTextureBackend> textures_;
     GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
+    // The quads' index pattern, uploaded once and grown with the gathered arrays: a frame of quads
+    // only (the usual one) then uploads its vertices alone.
+    GLuint quadIndexBuffer_ = 0;
+    int quadIndexRoom_ = 0;  // indices the pattern buffer holds
     void deleteObjects();
+    // Binds the pattern buffer, with room for at least `count` indices.
+    void bindQuadIndices(int count);
 
     GLint toClip_ = -1;  // the uniform mapping target pixels to clip space
     bool ready_ = false;  // init() succeeded: without its buffers a draw would read client memory
