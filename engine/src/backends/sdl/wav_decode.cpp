@@ -34,7 +34,7 @@ bool boundChunks(const std::uint8_t* bytes, std::size_t size, std::vector<std::u
         if (claimed > room) {
             bounded.assign(bytes, bytes + size);
             const auto held = static_cast<std::uint32_t>(room);
-            for (int i = 0; i < 4; ++i) bounded[at + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(held >> (8 * i));
+            for (std::size_t i = 0; i < 4; ++i) bounded[at + 4 + i] = static_cast<std::uint8_t>(held >> (8 * i));
             return true;
         }
         at += 8 + claimed + (claimed & 1);  // chunks are padded to an even length
@@ -52,7 +52,8 @@ std::vector<std::int16_t> decodeWav(const std::uint8_t* bytes, std::size_t byteC
     }
     if (static_cast<double>(byteCount) > kMaxConversionBytes) {  // SDL copies its samples whole
         char text[96];
-        SDL_snprintf(text, sizeof text, "too large (%.1f MB, at most 64 MB)", static_cast<double>(byteCount) / (1024 * 1024));
+        SDL_snprintf(text, sizeof text, "too large (%.1f MB, at most 64 MB)",
+                     static_cast<double>(byteCount) / (1024 * 1024));
         problem = text;
         return frames;
     }
