@@ -91,23 +91,13 @@ struct TreeDrawer {
     // `parentMoved`: the parent's world is not the one this node's was made from.
     template <Hidden hidden, class Fn>
     static void walk(Node* node, Fn& fn, const Affine& parentWorld, float parentOpacity, bool parentMoved) {
-        if (hidden == Hidden::Skip && !node->visible_) {
-            // Not visited below: whatever is kept there must be made again when it shows.
-            if (parentMoved) node->worldDirty_ = true;
-            return;
-        }
+        if (!reached<hidden>(node, parentMoved)) return;
         // The visitor cannot change the tree, so iterating the live child list is safe and
         // allocates nothing.
         const std::vector<Node*>& children = node->children_;
-        bool moved = false;
-        if (parentMoved || node->worldDirty_) {
-            const Affine world = parentWorld * node->nodeToParent();
-            moved = !same(world, node->world_);
-            node->world_ = world;
-            node->worldDirty_ = false;
-        }
+        const bool moved = keepWorld(node, parentWorld, parentMoved);
         const Affine& world = node->world_;
-        const float opacity = parentOpacity * (static_cast<float>(node->opacity_) / 255.0f);
+        const float opacity = opacityOf(node, parentOpacity);
         const std::size_t count = children.size();
         Node* const* child = children.data();
         std::size_t i = 0;
@@ -117,21 +107,39 @@ struct TreeDrawer {
     }
 
     // Most nodes have no children (a scene's sprites): those are drawn here, in the loop over
-    // their parent's children, without a walk of their own. Only children ask whether a world
-    // changed, so a leaf does not compare.
+    // their parent's children, without a walk of their own.
     template <Hidden hidden, class Fn>
     [[gnu::always_inline]] static inline void visit(Node* node, Fn& fn, const Affine& parentWorld,
                                                     float parentOpacity, bool parentMoved) {
         if (!node->children_.empty()) return walk<hidden>(node, fn, parentWorld, parentOpacity, parentMoved);
-        if (hidden == Hidden::Skip && !node->visible_) {
-            if (parentMoved) node->worldDirty_ = true;
-            return;
-        }
-        if (parentMoved || node->worldDirty_) {
-            node->world_ = parentWorld * node->nodeToParent();
-            node->worldDirty_ = false;
-        }
-        fn(node, node->world_, parentOpacity * (static_cast<float>(node->opacity_) / 255.0f));
+        if (!reached<hidden>(node, parentMoved)) return;
+        keepWorld<false>(node, parentWorld, parentMoved);
+        fn(node, node->world_, opacityOf(node, parentOpacity));
+    }
+
+    // Whether the walk goes into `node`: not into a hidden one, whose kept worlds below must then
+    // be made again when it shows.
+    template <Hidden hidden>
+    [[gnu::always_inline]] static inline bool reached(Node* node, bool parentMoved) {
+        if (hidden == Hidden::Visit || node->visible_) return true;
+        if (parentMoved) node->worldDirty_ = true;
+        return false;
+    }
+
+    // Brings the node's kept world up to date; whether it changed (`compare`: only children ask,
+    // so a leaf does not compare).
+    template <bool compare = true>
+    [[gnu::always_inline]] static inline bool keepWorld(Node* node, const Affine& parentWorld, bool parentMoved) {
+        if (!parentMoved && !node->worldDirty_) return false;
+        const Affine world = parentWorld * node->nodeToParent();
+        const bool moved = compare && !same(world, node->world_);
+        node->world_ = world;
+        node->worldDirty_ = false;
+        return moved;
+    }
+
+    static float opacityOf(const Node* node, float parentOpacity) {
+        return parentOpacity * (static_cast<float>(node->opacity_) / 255.0f);
     }
 };
 

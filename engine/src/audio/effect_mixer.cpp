@@ -6,8 +6,6 @@
 namespace vq::detail {
 
 namespace {
-float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 std::int16_t saturate(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
 }
@@ -19,7 +17,7 @@ std::int32_t scaled(std::int16_t sample, std::int32_t gain) {
 }  // namespace
 
 EffectMixer::Sides EffectMixer::panSides(float pan) {
-    const float p = clamp(pan, -1, 1);
+    const float p = std::clamp(pan, -1.0f, 1.0f);
     return {p > 0 ? 1 - p : 1, p < 0 ? 1 + p : 1};
 }
 
@@ -35,7 +33,7 @@ int EffectMixer::play(const std::int16_t* frames, std::size_t count, bool loop, 
     for (int ch = 0; ch < kChannels; ++ch) {
         Channel& c = channels_[static_cast<std::size_t>(ch)];
         if (c.frames) continue;
-        c = Channel{frames, count, 0, loop, clamp(gain, 0, 1), panSides(pan)};
+        c = Channel{frames, count, 0, loop, std::clamp(gain, 0.0f, 1.0f), panSides(pan)};
         applyGains(c);
         return ch;
     }
@@ -43,7 +41,7 @@ int EffectMixer::play(const std::int16_t* frames, std::size_t count, bool loop, 
 }
 
 void EffectMixer::setVolume(float volume) {
-    volume_ = clamp(volume, 0, 1);
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
     for (Channel& c : channels_)
         if (c.frames) applyGains(c);
 }

@@ -4,6 +4,7 @@
 // device it opens.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,8 +23,6 @@ namespace vq {
 
 namespace detail {
 namespace {
-
-float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // What the device is asked for; SDL converts to the hardware's format and channels itself, and
 // only a different rate is taken as it comes (the effects are converted to it once, at load).
@@ -102,14 +101,14 @@ public:
         settle();
         opening_->player = nullptr;
         // Closing waits for the call-back to return; only then may the effects' frames go.
-        if (open_) SDL_CloseAudioDevice(device_);
+        if (device_) SDL_CloseAudioDevice(device_);
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void setEffectsVolume(float volume) override {
-        volume_ = clamp(volume, 0, 1);
+        volume_ = std::clamp(volume, 0.0f, 1.0f);
         // Before the player settles nothing plays: the mixer takes the volume when it settles.
-        if (!settled_ || !open_) return;
+        if (!device_) return;
         Locked locked(device_);
         mixer().setVolume(volume_);
     }
@@ -125,7 +124,7 @@ public:
     }
 
     void stopAllEffects() override {
-        if (!settled_ || !open_) return;
+        if (!device_) return;
         Locked locked(device_);
         mixer().stopAll();
     }
@@ -136,7 +135,7 @@ protected:
         // Effects play at their recorded pitch: the game plays everything at 1.0, so the argument
         // is accepted and ignored rather than resampling every effect.
         settle();
-        if (!open_) return nextId_++;
+        if (!device_) return nextId_++;
         const std::vector<std::int16_t>& frames = effectFor(file);
         if (frames.empty()) return 0;
         int channel;
@@ -231,10 +230,9 @@ private:
         if (opener_) SDL_WaitThread(opener_, nullptr);
         opener_ = nullptr;
         device_ = opening_->device;
-        open_ = device_ != 0;
         if (!opening_->failure.empty() && !silentLogged_)
             log("audio: no audio device (%s), running silent", opening_->failure.c_str());
-        if (open_) {
+        if (device_) {
             {
                 Locked locked(device_);
                 mixer().setVolume(volume_);
@@ -254,7 +252,7 @@ private:
         const auto it = effects_.find(file);
         if (it != effects_.end()) return it->second;
         std::vector<std::int16_t> frames;
-        if (open_) {
+        if (device_) {
             FileUtils& files = FileUtils::instance();
             std::vector<std::uint8_t> bytes;
             std::string problem;
@@ -275,8 +273,7 @@ private:
     bool settled_ = false;
     bool silentLogged_ = false;
     std::vector<std::string> pending_;  // preloaded before the player settled
-    bool open_ = false;
-    SDL_AudioDeviceID device_ = 0;  // set with open_
+    SDL_AudioDeviceID device_ = 0;  // the open device, once settled; 0 if none (or not yet)
     float volume_ = 1;
     unsigned nextId_ = 1;
     std::unordered_map<std::string, std::vector<std::int16_t>> effects_;
