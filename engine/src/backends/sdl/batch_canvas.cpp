@@ -44,8 +44,8 @@ bool finite(const SDL_Vertex& v) { return std::isfinite(v.position.x) && std::is
 
 }  // namespace
 
-BatchCanvas::BatchCanvas(bool smoothTurns)
-    : smoothTurns_(smoothTurns), vertices_(kInitialVertices), indices_(kInitialVertices * 3 / 2) {
+BatchCanvas::BatchCanvas(bool smoothTurns, bool keepsQuadPattern)
+    : smoothTurns_(smoothTurns), keepsQuadPattern_(keepsQuadPattern), vertices_(kInitialVertices), indices_(kInitialVertices * 3 / 2) {
     runs_.reserve(kInitialRuns);
 }
 
@@ -85,9 +85,17 @@ int BatchCanvas::startRun(TextureId texture, int vertices, int indices) {
     return vertexCount_;
 }
 
+void BatchCanvas::writeQuadIndices() {
+    for (int i = writtenIndices_, v = unwrittenVertex_; i < indexCount_; i += 6, v += 4)
+        writeQuadPattern(&indices_[static_cast<std::size_t>(i)], v);
+    writtenIndices_ = indexCount_;
+    unwrittenVertex_ = vertexCount_;
+}
+
 void BatchCanvas::flush() {
     if (indexCount_ > 0) {
         runs_.back().indexCount = indexCount_ - runs_.back().firstIndex;
+        if (!(quadsOnly_ && keepsQuadPattern_)) writeQuadIndices();
         drawRuns(runs_.data(), static_cast<int>(runs_.size()), vertices_.data(), vertexCount_, indices_.data(),
                  indexCount_, quadsOnly_);
     }
@@ -95,6 +103,7 @@ void BatchCanvas::flush() {
     runs_.clear();
     runTexture_ = 0;  // drawTexture's test of the run: no texture it draws with is 0
     vertexCount_ = indexCount_ = 0;
+    writtenIndices_ = unwrittenVertex_ = 0;
 }
 
 void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int count) {
@@ -114,6 +123,7 @@ void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int c
     if (n < 3) return;
     quadsOnly_ = false;
     const int base = beginRun(texture, n, (n - 2) * 3);
+    writeQuadIndices();
     for (int i = 0; i < n; ++i) vertices_[static_cast<std::size_t>(base + i)] = a[i];
     for (int i = 1; i + 1 < n; ++i) {
         int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
@@ -123,6 +133,8 @@ void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int c
         indexCount_ += 3;
     }
     vertexCount_ += n;
+    writtenIndices_ = indexCount_;
+    unwrittenVertex_ = vertexCount_;
 }
 
 namespace {
@@ -205,7 +217,7 @@ void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size,
     out[1] = SDL_Vertex{{q.x1, q.y1}, c, {u1, v0}};
     out[2] = SDL_Vertex{{q.x2, q.y2}, c, {u1, v1}};
     out[3] = SDL_Vertex{{q.x3, q.y3}, c, {u0, v1}};
-    writeQuadIndices(base);
+    countQuad();
 }
 
 void BatchCanvas::drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size, const Affine& world,
@@ -237,7 +249,7 @@ void BatchCanvas::drawTextureApart(const Texture& texture, const Rect& uv, Size 
 void BatchCanvas::addQuad(TextureId t, const SDL_Vertex quad[4]) {
     const int base = beginRun(t, 4, 6);
     std::copy(quad, quad + 4, vertices_.data() + base);
-    writeQuadIndices(base);
+    countQuad();
 }
 
 void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, int count) {
@@ -263,6 +275,7 @@ void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, 
         }
         quadsOnly_ = false;
         const int base = beginRun(t, 3, 3);
+        writeQuadIndices();
         int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
         for (int k = 0; k < 3; ++k) {
             vertices_[static_cast<std::size_t>(base + k)] = tri[k];
@@ -270,6 +283,8 @@ void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, 
         }
         vertexCount_ += 3;
         indexCount_ += 3;
+        writtenIndices_ = indexCount_;
+        unwrittenVertex_ = vertexCount_;
     }
 }
 

@@ -59,7 +59,9 @@ public:
 
 protected:
     // `smoothTurns`: a turned or mirrored picture goes to copyTurned instead of the runs.
-    explicit BatchCanvas(bool smoothTurns);
+    // `keepsQuadPattern`: drawRuns with `quads` set reads no indices (the backend keeps the
+    // pattern), so a frame of quads only never writes them.
+    BatchCanvas(bool smoothTurns, bool keepsQuadPattern);
 
     // The backend's copy of `texture`, 0 if it has none.
     virtual TextureId textureId(const Texture& texture) = 0;
@@ -99,12 +101,15 @@ private:
                                                const Affine& world, Color4B color);
     [[gnu::noinline]] void drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
                                             Color4B color);
-    // The six indices of the four vertices just written at `base`; counts them.
-    void writeQuadIndices(int base) {
-        writeQuadPattern(indices_.data() + indexCount_, base);
+    // Counts the four vertices just written and their six indices. The indices of quads are
+    // their pattern: written only when something reads them (writeQuadIndices).
+    void countQuad() {
         vertexCount_ += 4;
         indexCount_ += 6;
     }
+    // Writes the pattern of the quads counted since indices were last written: before a
+    // triangle's own indices follow them, and at a flush whose backend reads them.
+    void writeQuadIndices();
     // Room for `vertices` more in the run of `texture`; returns the index of the first.
     int beginRun(TextureId texture, int vertices, int indices) {
         if (texture == runTexture_ && !runs_.empty() && vertexCount_ + vertices <= vertexRoom_ &&
@@ -121,6 +126,7 @@ private:
     }
 
     bool smoothTurns_;
+    bool keepsQuadPattern_;
     PixelMapping mapping_;
     Affine toPixels_;  // design units to the target's pixels
     float boundMinX_ = -4096, boundMinY_ = -4096, boundMaxX_ = 4096, boundMaxY_ = 4096;
@@ -130,6 +136,9 @@ private:
     std::vector<Run> runs_;
     TextureId runTexture_ = 0;
     int vertexCount_ = 0, indexCount_ = 0;
+    // Indices below `writtenIndices_` are in the array; the quads counted after them have their
+    // vertices from `unwrittenVertex_` on.
+    int writtenIndices_ = 0, unwrittenVertex_ = 0;
     bool quadsOnly_ = true;  // since the last flush, every primitive was a quad
     int vertexRoom_ = kInitialVertices, indexRoom_ = kInitialVertices * 3 / 2;  // the arrays' sizes
     // The last texture looked up, so that a run of one picture costs one lookup.

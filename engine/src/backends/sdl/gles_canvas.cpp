@@ -113,7 +113,7 @@ GLuint GlesTextureBackend::upload(const Texture& texture, const CopyPixels& pixe
 }
 
 GlesCanvas::GlesCanvas(const GlesFunctions& gl)
-    : BatchCanvas(false), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free, OneColour::OneTexel) {}
+    : BatchCanvas(false, true), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free, OneColour::OneTexel) {}
 
 GlesCanvas::~GlesCanvas() {
     textures_.clear();

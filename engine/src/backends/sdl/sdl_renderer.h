@@ -23,7 +23,7 @@ class SdlCanvas : public BatchCanvas {
 public:
     // `use`: PixelUse::Free for a window's renderer (see gpu_textures.h).
     SdlCanvas(SDL_Renderer* renderer, bool smoothTurns, PixelUse use = PixelUse::Keep)
-        : BatchCanvas(smoothTurns), renderer_(renderer), textures_(renderer, use) {}
+        : BatchCanvas(smoothTurns, false), renderer_(renderer), textures_(renderer, use) {}
 
     SdlTextures& textures() { return textures_; }
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
