@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ public:
     // The class shown by tools (velquar-sim's tree): "Node", "Sprite", "Label", ...
     virtual const char* className() const { return "Node"; }
     // The custom class a layout gave this node (its reader's class), or "".
-    const std::string& customClassName() const { return customClass_; }
-    void setCustomClassName(std::string name) { customClass_ = std::move(name); }
+    const std::string& customClassName() const { return names_ ? names_->customClass : noName(); }
+    void setCustomClassName(std::string name) {
+        if (names_ || !name.empty()) names().customClass = std::move(name);
+    }
 
     // --- Transform and look ---
     void setPosition(Vec2 p) { position_ = p; dirty(); }
@@ -71,8 +74,10 @@ public:
     std::uint8_t opacity() const { return opacity_; }
     void setColor(Color3B c) { color_ = c; }
     Color3B color() const { return color_; }
-    void setName(std::string name) { name_ = std::move(name); }
-    const std::string& name() const { return name_; }
+    void setName(std::string name) {
+        if (names_ || !name.empty()) names().name = std::move(name);
+    }
+    const std::string& name() const { return names_ ? names_->name : noName(); }
 
     // --- Tree ---
     void addChild(Node* child, int z = 0);
@@ -204,8 +209,17 @@ private:
     bool updateScheduled_ = false;
     unsigned listenerCount_ = 0;  // scene-graph listeners tied to this node
     unsigned eventOrder_ = 0;     // drawing order, filled by the dispatcher for one dispatch
-    std::string name_;
-    std::string customClass_;
+    // Names are for looking nodes up and for tools, never for a frame: kept apart, and only
+    // for the nodes that have one, so that a scene's sprites fit in four cache lines.
+    struct Names {
+        std::string name, customClass;
+    };
+    std::unique_ptr<Names> names_;
+    Names& names() {
+        if (!names_) names_ = std::make_unique<Names>();
+        return *names_;
+    }
+    static const std::string& noName();
 };
 
 }  // namespace vq

@@ -36,9 +36,10 @@ protected:
     void drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const;
 
 private:
+    // What a frame reads first, side by side; the name only when asked for.
     RefPtr<Texture> texture_;
-    std::string picture_;
     bool flipX_ = false, flipY_ = false;
+    std::string picture_;
 };
 
 }  // namespace vq

@@ -66,6 +66,11 @@ void releaseAll(const std::vector<Node*>& nodes) {
 
 Node::Node() = default;
 
+const std::string& Node::noName() {
+    static const std::string none;
+    return none;
+}
+
 Node::~Node() {
     // A node only dies when nobody holds it, so it is off stage; what it still has registered
     // (an off-stage node with actions or listeners) goes now.
@@ -95,7 +100,7 @@ void Node::insertChild(Node* child) {
 void Node::addChild(Node* child, int z) {
     if (!child || child == this) return;
     if (child->parent_) {
-        log("node: addChild: '%s' already has a parent; ignored", child->name_.c_str());
+        log("node: addChild: '%s' already has a parent; ignored", child->name().c_str());
         return;
     }
     child->retain();
@@ -131,7 +136,7 @@ void Node::removeAllChildren(bool cleanup) {
 
 Node* Node::childByName(const std::string& name) const {
     for (Node* c : children_)
-        if (c->name_ == name) return c;
+        if (c->name() == name) return c;
     return nullptr;
 }
 
@@ -202,7 +207,7 @@ void Node::enterTree() {
     onEnter();
     if (!running_) {
         if (parent_ || scene() == this)
-            log("node: '%s': onEnter override did not call Node::onEnter", name_.c_str());
+            log("node: '%s': onEnter override did not call Node::onEnter", name().c_str());
     } else if (!children_.empty()) {
         const std::vector<Node*> snapshot = retainedSnapshot(children_);
         for (Node* c : snapshot)
