@@ -96,8 +96,7 @@ public:
 
     // --- Geometry ---
     // Content to parent coordinates: translate(position) * rotate * scale * translate(-anchor*size).
-    // Kept until the node's transform changes.
-    const Affine& nodeToParent() const;
+    Affine nodeToParent() const;
     Affine nodeToWorld() const;
     Affine worldToNode() const { return nodeToWorld().inverse(); }
     Vec2 convertToWorldSpace(Vec2 p) const { return nodeToWorld().apply(p); }
@@ -155,6 +154,8 @@ public:
 protected:
     Node();
     ~Node() override;
+    // "": what name() and the like answer for a node without one.
+    static const std::string& noName();
 
 private:
     template <class T, class... Args>
@@ -166,9 +167,7 @@ private:
     friend struct detail::TreeDrawer;
     friend void detail::assignEventOrder(Node* root, unsigned& counter);
 
-    void dirty() {
-        localDirty_ = worldDirty_ = true;
-    }
+    void dirty() { worldDirty_ = true; }
     void insertChild(Node* child);
     // Runs onEnter on this node, then on each child's subtree; enterTree/exitTree are what the
     // tree and the director call.
@@ -176,9 +175,11 @@ private:
     // Runs exitTree on each child, then onExit on this node.
     void exitTree();
 
-    // The fields a frame reads and writes come first, so that a node's frame touches few lines:
-    // the first line has what actions write and the frame step reads, the second what the
-    // drawing walk reads, the third what making the own transform again reads.
+    // The fields a frame reads and writes come first, so that a scene's sprite (192 bytes, on
+    // three whole cache lines of the object pool) costs the frame three lines: the first has
+    // what actions write and the frame step reads, and the walk's first reads; the second the
+    // rest of what drawing reads and makes the own transform from; a sprite's picture follows
+    // the node's bookkeeping on the third.
     Vec2 position_;
     float rotation_ = 0;
     float scaleX_ = 1, scaleY_ = 1;
@@ -186,15 +187,14 @@ private:
     bool visible_ = true;
     std::uint8_t opacity_ = 255;
     Color3B color_;
-    mutable bool localDirty_ = true;
-    bool worldDirty_ = true;
+    bool worldDirty_ = true;  // the kept world is to be made again from the parent's
+    bool updateScheduled_ = false;
     int z_ = 0;
-    Node* parent_ = nullptr;
+    unsigned actionCount_ = 0;  // entries in the action manager
     std::vector<Node*> children_;
-    // Transforms kept between frames: the own one until it changes, the world one as the last
-    // drawing found it (worldDirty_: to be made again from the parent's at the next drawing).
+    // The world transform as the last drawing found it. The own transform is made when asked
+    // for: the walk asks only when something moved, and then it changed more often than not.
     Affine world_;
-    mutable Affine local_;
     Vec2 anchor_;
     Size contentSize_;
     // The sine and cosine of the angle the own transform was last made with: a node that moves
@@ -202,15 +202,14 @@ private:
     mutable float sinCosAngle_ = 0, sin_ = 0, cos_ = 1;
     // Bookkeeping of the engine's services, so that clean-up of a node that has nothing
     // registered costs nothing.
-    unsigned actionCount_ = 0;    // entries in the action manager
+    unsigned timerCount_ = 0;  // live interval schedules
+    Node* parent_ = nullptr;
     Action* firstAction_ = nullptr;  // the actions running on this node, first started first
     Action* lastAction_ = nullptr;
-    unsigned timerCount_ = 0;     // live interval schedules
-    bool updateScheduled_ = false;
     unsigned listenerCount_ = 0;  // scene-graph listeners tied to this node
     unsigned eventOrder_ = 0;     // drawing order, filled by the dispatcher for one dispatch
     // Names are for looking nodes up and for tools, never for a frame: kept apart, and only
-    // for the nodes that have one, so that a scene's sprites fit in four cache lines.
+    // for the nodes that have one.
     struct Names {
         std::string name, customClass;
     };
@@ -219,7 +218,6 @@ private:
         if (!names_) names_ = std::make_unique<Names>();
         return *names_;
     }
-    static const std::string& noName();
 };
 
 }  // namespace vq

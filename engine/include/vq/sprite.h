@@ -1,6 +1,7 @@
 // A sprite draws one picture. Its content size is the picture's size in pixels (= design units).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "vq/base.h"
@@ -25,7 +26,7 @@ public:
     void setTexture(Texture* texture);
     Texture* texture() const { return texture_.get(); }
     // The picture's name as given (tools show it).
-    const std::string& picture() const { return picture_; }
+    const std::string& picture() const;
     void setFlippedX(bool on) { flipX_ = on; }
     void setFlippedY(bool on) { flipY_ = on; }
 
@@ -36,10 +37,11 @@ protected:
     void drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const;
 
 private:
-    // What a frame reads first, side by side; the name only when asked for.
     RefPtr<Texture> texture_;
     bool flipX_ = false, flipY_ = false;
-    std::string picture_;
+    // The picture's name where it is not the texture's own (a missing picture's placeholder):
+    // most sprites keep none, so that a sprite fits in three cache lines.
+    std::unique_ptr<std::string> otherPicture_;
 };
 
 }  // namespace vq

@@ -26,14 +26,19 @@ bool Sprite::init(const std::string& picture) {
 void Sprite::setPicture(const std::string& picture) {
     // The cache logs a missing picture once and hands back its placeholder.
     setTexture(picture.empty() ? nullptr : TextureCache::instance().add(picture));
-    picture_ = picture;
+    if (picture != this->picture()) otherPicture_ = std::make_unique<std::string>(picture);
 }
 
 void Sprite::setTexture(Texture* texture) {
     texture_ = texture;
-    picture_ = texture ? texture->name() : std::string();
+    otherPicture_.reset();
     setContentSize(texture ? Size(static_cast<float>(texture->width()), static_cast<float>(texture->height()))
                            : Size());
+}
+
+const std::string& Sprite::picture() const {
+    if (otherPicture_) return *otherPicture_;
+    return texture_ ? texture_->name() : noName();
 }
 
 void Sprite::draw(Canvas& canvas, const Affine& world, float opacity) {

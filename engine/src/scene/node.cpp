@@ -157,9 +157,7 @@ Scene* Node::scene() const {
 
 // --- Geometry ---
 
-const Affine& Node::nodeToParent() const {
-    if (!localDirty_) return local_;
-    localDirty_ = false;
+Affine Node::nodeToParent() const {
     if (!(rotation_ == sinCosAngle_)) {  // NaN is never the angle of the cache
         sinCosDegrees(rotation_, sin_, cos_);
         sinCosAngle_ = rotation_;
@@ -174,8 +172,7 @@ const Affine& Node::nodeToParent() const {
     const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
     m.tx = position_.x - (m.a * ax + m.c * ay);
     m.ty = position_.y - (m.b * ax + m.d * ay);
-    local_ = m;
-    return local_;
+    return m;
 }
 
 Affine Node::nodeToWorld() const {
