@@ -45,7 +45,10 @@ bool finite(const SDL_Vertex& v) { return std::isfinite(v.position.x) && std::is
 }  // namespace
 
 BatchCanvas::BatchCanvas(bool smoothTurns, bool keepsQuadPattern)
-    : smoothTurns_(smoothTurns), keepsQuadPattern_(keepsQuadPattern), vertices_(kInitialVertices), indices_(kInitialVertices * 3 / 2) {
+    : smoothTurns_(smoothTurns),
+      keepsQuadPattern_(keepsQuadPattern),
+      vertices_(kInitialVertices),
+      indices_(kInitialVertices * 3 / 2) {
     runs_.reserve(kInitialRuns);
 }
 
@@ -88,8 +91,7 @@ int BatchCanvas::startRun(TextureId texture, int vertices, int indices) {
 void BatchCanvas::writeQuadIndices() {
     for (int i = writtenIndices_, v = unwrittenVertex_; i < indexCount_; i += 6, v += 4)
         writeQuadPattern(&indices_[static_cast<std::size_t>(i)], v);
-    writtenIndices_ = indexCount_;
-    unwrittenVertex_ = vertexCount_;
+    indicesWritten();
 }
 
 void BatchCanvas::flush() {
@@ -133,8 +135,7 @@ void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int c
         indexCount_ += 3;
     }
     vertexCount_ += n;
-    writtenIndices_ = indexCount_;
-    unwrittenVertex_ = vertexCount_;
+    indicesWritten();
 }
 
 namespace {
@@ -283,8 +284,7 @@ void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, 
         }
         vertexCount_ += 3;
         indexCount_ += 3;
-        writtenIndices_ = indexCount_;
-        unwrittenVertex_ = vertexCount_;
+        indicesWritten();
     }
 }
 

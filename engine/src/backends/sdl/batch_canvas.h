@@ -110,6 +110,11 @@ private:
     // Writes the pattern of the quads counted since indices were last written: before a
     // triangle's own indices follow them, and at a flush whose backend reads them.
     void writeQuadIndices();
+    // Every index counted so far is in the array.
+    void indicesWritten() {
+        writtenIndices_ = indexCount_;
+        unwrittenVertex_ = vertexCount_;
+    }
     // Room for `vertices` more in the run of `texture`; returns the index of the first.
     int beginRun(TextureId texture, int vertices, int indices) {
         if (texture == runTexture_ && !runs_.empty() && vertexCount_ + vertices <= vertexRoom_ &&
