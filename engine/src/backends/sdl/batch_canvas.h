@@ -66,8 +66,8 @@ protected:
     // The backend's copy of `texture`, 0 if it has none.
     virtual TextureId textureId(const Texture& texture) = 0;
     // Draws `count` runs over the gathered arrays. `quads`: every primitive was a quad, so the
-    // indices are the quads' pattern (4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3 for the k-th), which a backend
-    // may keep instead of taking them again.
+    // indices are the quads' pattern (4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3 for the k-th); for a backend
+    // made with keepsQuadPattern they are then not written, and `indices` must not be read.
     virtual void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
                           const int* indices, int indexCount, bool quads) = 0;
     // A plain rectangle in the target's pixels, inside the bound.
