@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "core_fixtures.h"
+#include "math/sin_cos.h"
 #include "vq/math.h"
 #include "vq/node.h"
 
@@ -27,6 +32,114 @@ TEST(Vec2, ProductsAreRoundedBeforeTheyAreAdded) {
     const Vec2 u{a, -a}, v{a, a};
     EXPECT_EQ(u.dot(v), 0.0f);
     EXPECT_EQ(u.cross(Vec2{a, -a}), 0.0f);
+}
+
+// Floats apart, counting in the order of the numbers (the sign bit folded over).
+std::int64_t ulpsApart(float a, float b) {
+    auto ordered = [](float f) {
+        std::int32_t i;
+        std::memcpy(&i, &f, sizeof i);
+        return i < 0 ? std::int64_t{INT32_MIN} - i : std::int64_t{i};
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
+struct SinCos {
+    float s, c;
+};
+SinCos sinCosOf(float degrees) {
+    SinCos r{};
+    detail::sinCosDegrees(degrees, r.s, r.c);
+    return r;
+}
+
+TEST(SinCosDegrees, RightAnglesAreExactAndNeverMinusZero) {
+    struct Case {
+        float degrees, s, c;
+    };
+    for (const Case& k : std::vector<Case>{{0, 0, 1},       {-0.0f, 0, 1},   {90, 1, 0},      {180, 0, -1},
+                                           {270, -1, 0},    {360, 0, 1},     {-90, -1, 0},    {-180, 0, -1},
+                                           {-270, 1, 0},    {450, 1, 0},     {-3600, 0, 1},   {10000170, 1, 0},
+                                           {16777350, -1, 0}, {45 * 0x1p97f, 0, 1}}) {
+        const SinCos r = sinCosOf(k.degrees);
+        EXPECT_EQ(r.s, k.s) << k.degrees;
+        EXPECT_EQ(r.c, k.c) << k.degrees;
+        EXPECT_FALSE(std::signbit(r.s) && r.s == 0) << k.degrees;
+        EXPECT_FALSE(std::signbit(r.c) && r.c == 0) << k.degrees;
+    }
+}
+
+// Against the sine and cosine in long double, on angles spread over two turns each way and
+// densely around the quadrants' edges (odd multiples of 45, where the reduction switches sides).
+TEST(SinCosDegrees, WithinAnUlpOfTheExactValueAndMostlyCorrectlyRounded) {
+    std::vector<float> angles;
+    for (int i = -200000; i <= 200000; ++i) angles.push_back(float(i) * 0.0036f);
+    for (int k = -16; k <= 16; k += 2)
+        for (float a = float(k + 1) * 45, n = 0; n < 200; ++n) {
+            angles.push_back(a);
+            angles.push_back(-a);
+            a = std::nextafter(a, 1e9f);
+        }
+    for (float a : {1e-30f, 1e-7f, 0.001f, 1234.567f, 98765.43f, 4194304.5f, 1e8f})
+        angles.insert(angles.end(), {a, -a});
+    int notRounded = 0;
+    for (float a : angles) {
+        if (std::fmod(a, 90.0f) == 0) continue;  // exact (above); the reference is not
+        const long double x = static_cast<long double>(a) * 3.141592653589793238462643383279502884L / 180;
+        const SinCos r = sinCosOf(a);
+        const float s = static_cast<float>(std::sin(x)), c = static_cast<float>(std::cos(x));
+        ASSERT_LE(ulpsApart(r.s, s), 1) << "sin " << a;
+        ASSERT_LE(ulpsApart(r.c, c), 1) << "cos " << a;
+        notRounded += (r.s != s) + (r.c != c);
+    }
+    // Over every float angle within two turns 760 of 2.3 billion results are not; here four hard
+    // cases and their mirror images (18).
+    EXPECT_LE(notRounded, static_cast<int>(angles.size() / 10000)) << "of " << 2 * angles.size();
+}
+
+// Whole turns added change nothing, to the bit, also on the quadrants' edges.
+TEST(SinCosDegrees, WholeTurnsChangeNothing) {
+    for (float a : {0.0f, 45.0f, -45.0f, 135.0f, -135.0f, 225.0f, 315.0f, 30.0f, 0.1f, 359.9f, -12.375f,
+                    std::nextafter(45.0f, 0.0f), std::nextafter(135.0f, 1e9f), 7.0e-6f}) {
+        const SinCos base = sinCosOf(a);
+        for (int turns : {1, 2, 3, 7, 100, -1, -5, 1000}) {
+            const double sum = double(a) + 360.0 * turns;
+            if (double(float(sum)) != sum) continue;  // only angles that are the same angle exactly
+            const SinCos r = sinCosOf(float(sum));
+            EXPECT_EQ(r.s, base.s) << a << " + " << turns << " turns";
+            EXPECT_EQ(r.c, base.c) << a << " + " << turns << " turns";
+        }
+    }
+}
+
+// The same bits on every CPU (this suite also runs on ARM64): a few angles' results, each the
+// correctly rounded sine and cosine.
+TEST(SinCosDegrees, SameBitsEverywhere) {
+    struct Case {
+        float degrees;
+        std::uint32_t s, c;
+    };
+    for (const Case& k : std::vector<Case>{{30, 0x3f000000u, 0x3f5db3d7u},
+                                           {123.456f, 0x3f55954du, 0xbf0d21c4u},
+                                           {-1000.25f, 0x3f7bea17u, 0x3e3636d5u},
+                                           {0.001f, 0x379268a9u, 0x3f800000u},
+                                           {271.8281f, 0xbf7fdea5u, 0x3d02aa78u}}) {
+        const SinCos r = sinCosOf(k.degrees);
+        std::uint32_t s, c;
+        std::memcpy(&s, &r.s, 4);
+        std::memcpy(&c, &r.c, 4);
+        EXPECT_EQ(s, k.s) << std::hexfloat << k.degrees << " gives " << r.s;
+        EXPECT_EQ(c, k.c) << std::hexfloat << k.degrees << " gives " << r.c;
+    }
+}
+
+TEST(SinCosDegrees, NoNumberGivesNoNumber) {
+    for (float a : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+        const SinCos r = sinCosOf(a);
+        EXPECT_TRUE(std::isnan(r.s) && std::isnan(r.c)) << a;
+    }
 }
 
 TEST(Affine, InverseUndoesATransform) {

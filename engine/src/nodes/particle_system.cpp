@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "math/sin_cos.h"
 #include "nodes/plist.h"
 #include "vq/files.h"
 #include "vq/log.h"
@@ -228,9 +229,10 @@ void ParticleSystem::emit() {
     p.life = std::max(1e-4f, d.life + d.lifeVar * var());
     p.pos.x = d.positionVar.x * var();
     p.pos.y = d.positionVar.y * var();
-    const float a = degreesToRadians(d.angle + d.angleVar * var());
+    float sn, cs;
+    detail::sinCosDegrees(d.angle + d.angleVar * var(), sn, cs);
     const float speed = d.speed + d.speedVar * var();
-    p.dir = Vec2(std::cos(a), std::sin(a)) * speed;
+    p.dir = Vec2(cs, sn) * speed;
     const float startSize = std::max(0.0f, d.startSize + d.startSizeVar * var());
     const float endSize = d.endSize < 0 ? startSize : std::max(0.0f, d.endSize + d.endSizeVar * var());
     p.size = startSize;
@@ -304,8 +306,8 @@ void ParticleSystem::draw(Canvas& canvas, const Affine& world, float opacity) {
         const Particle& p = particles_[static_cast<std::size_t>(i)];
         const float h = p.size / 2;
         // Clockwise turn by `rotation` degrees, y up.
-        const float r = degreesToRadians(p.rotation);
-        const float cs = std::cos(r), sn = std::sin(r);
+        float sn, cs;
+        detail::sinCosDegrees(p.rotation, sn, cs);
         auto corner = [&](float x, float y) { return world.apply(p.pos + Vec2(x * cs + y * sn, -x * sn + y * cs)); };
         const Color4B col{channel(p.color.r, tint.r / 255.0f), channel(p.color.g, tint.g / 255.0f),
                           channel(p.color.b, tint.b / 255.0f), channel(p.color.a, opacity)};

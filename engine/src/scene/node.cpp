@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "director/runtime.h"
+#include "math/sin_cos.h"
 #include "vq/action.h"
 #include "vq/director.h"
 #include "vq/event.h"
@@ -18,37 +19,6 @@ namespace vq {
 namespace {
 
 Node::StageHook stageHook = nullptr;
-
-// fmod(degrees, 360) to the bit, without fmod's cost (a node that keeps turning is past one turn
-// every frame). Below 2^27 the whole turns q * 360 are exact floats, and so is the difference
-// from `degrees` (it is smaller than both and a multiple of the smaller one's step); a quotient
-// rounded up to the next whole turn leaves a remainder of the wrong sign, put back by one turn,
-// again exactly.
-float remainderOfTurn(float degrees) {
-    if (degrees > -360.0f && degrees < 360.0f) return degrees;
-    if (!(std::fabs(degrees) < 134217728.0f)) return std::fmod(degrees, 360.0f);
-    const float turns = std::trunc(degrees / 360.0f);
-    float r = degrees - turns * 360.0f;
-    if (degrees > 0 && r < 0) r += 360.0f;
-    if (degrees < 0 && r > 0) r -= 360.0f;
-    return r;
-}
-
-// Sine and cosine of a clockwise angle in degrees, exact at multiples of 90 so that right-angle
-// turns give clean boxes.
-void sinCosDegrees(float degrees, float& s, float& c) {
-    const float r = remainderOfTurn(degrees);
-    // Right angles are whole degrees: one test keeps the other seven off a turning node's way.
-    if (std::fabs(r) < 360.0f && r == float(int(r))) {
-        if (r == 0) { s = 0; c = 1; return; }
-        if (r == 90 || r == -270) { s = 1; c = 0; return; }
-        if (r == 180 || r == -180) { s = 0; c = -1; return; }
-        if (r == 270 || r == -90) { s = -1; c = 0; return; }
-    }
-    const float rad = degreesToRadians(r);
-    s = std::sin(rad);
-    c = std::cos(rad);
-}
 
 // Children in a snapshot, so that onEnter/onExit overrides may change the tree. Not a per-frame
 // path (entering and leaving the stage), so the copy is acceptable.
@@ -159,7 +129,7 @@ Scene* Node::scene() const {
 
 Affine Node::nodeToParent() const {
     if (!(rotation_ == sinCosAngle_)) {  // NaN is never the angle of the cache
-        sinCosDegrees(rotation_, sin_, cos_);
+        detail::sinCosDegrees(rotation_, sin_, cos_);
         sinCosAngle_ = rotation_;
     }
     const float s = sin_, c = cos_;
