@@ -144,8 +144,11 @@ bool JavaHost::startNow(const std::string& jar, const std::vector<std::string>& 
     }
     driver::JvmHostSetup setup;
     setup.classPath = jar;
+    // The host runs a handful of calls, none of them hot: without the class-data archive (whose
+    // pages it touches on start) and without the compiler the process peaks about 6 MB lower, and
+    // the host is ready about 55 ms later, long after the first frame (calls wait for it).
     setup.options = {"-Xrs",  // SIGINT and SIGTERM stay with SDL: they close the window
-                     "-Djava.awt.headless=true"};
+                     "-Djava.awt.headless=true", "-Xshare:off", "-Xint"};
     setup.options.insert(setup.options.end(), jvmOptions.begin(), jvmOptions.end());
     setup.output = [](const std::string& text) {
         std::string t = text;
