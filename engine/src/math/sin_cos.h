@@ -1,4 +1,4 @@
-// Sine and cosine of a clockwise angle in degrees, quickly and with the same bits on every CPU.
+// Sine and cosine of an angle in degrees, quickly and with the same bits on every CPU.
 //
 // A turning node asks for both every frame, and the frame's walk waits on them: what counts is the
 // chain from the angle to the two results. So the angle is reduced in degrees, where whole
@@ -6,7 +6,7 @@
 // double), and both short series are summed in double on y in radians, |y| <= pi / 4; the
 // quadrant q picks and signs them without a branch. Only +, -, * are used and the build forbids
 // fusing them, so x86_64 and an ARM64 phone get the same results (the C library's sinf and cosf
-// differ between CPUs and between its builds for one CPU).
+// need not: on x86_64 it picks a build with fused multiply-adds where the CPU has them).
 //
 // - Right angles come out exact (y = 0): 0, 1, -1, with 0 for the zero (never -0).
 // - The results are the same for an angle and the angle plus whole turns (y and q mod 4 are).
