@@ -17,11 +17,15 @@
 //   fmod; NaN and infinities give NaN.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace vq::detail {
+
+// The rounding below needs doubles rounded as doubles at every step (no wider registers).
+static_assert(FLT_EVAL_METHOD == 0, "sinCosDegrees needs each double operation rounded to double");
 
 inline void sinCosDegrees(float degrees, float& s, float& c) {
     double a = degrees;
