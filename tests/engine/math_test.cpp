@@ -100,16 +100,22 @@ TEST(SinCosDegrees, WithinAnUlpOfTheExactValueAndMostlyCorrectlyRounded) {
 
 // Whole turns added change nothing, to the bit, also on the quadrants' edges.
 TEST(SinCosDegrees, WholeTurnsChangeNothing) {
-    for (float a : {0.0f, 45.0f, -45.0f, 135.0f, -135.0f, 225.0f, 315.0f, 30.0f, 0.1f, 359.9f, -12.375f,
-                    std::nextafter(45.0f, 0.0f), std::nextafter(135.0f, 1e9f), 7.0e-6f}) {
+    // Angles on a grid of 2^-10 degrees, so that adding a few turns keeps them exact; beside the
+    // quadrants' edges (odd multiples of 45) on both sides.
+    constexpr float kStep = 0x1p-10f;
+    for (float a : {0.0f, 45.0f, -45.0f, 135.0f, -135.0f, 225.0f, 315.0f, 30.0f, 0.125f, 359.875f, -12.375f,
+                    45.0f - kStep, 45.0f + kStep, 135.0f + kStep, -225.0f - kStep, kStep}) {
         const SinCos base = sinCosOf(a);
+        int checked = 0;
         for (int turns : {1, 2, 3, 7, 100, -1, -5, 1000}) {
             const double sum = double(a) + 360.0 * turns;
             if (double(float(sum)) != sum) continue;  // only angles that are the same angle exactly
             const SinCos r = sinCosOf(float(sum));
             EXPECT_EQ(r.s, base.s) << a << " + " << turns << " turns";
             EXPECT_EQ(r.c, base.c) << a << " + " << turns << " turns";
+            ++checked;
         }
+        EXPECT_GE(checked, 5) << a;
     }
 }
 

@@ -4,7 +4,6 @@
 #include "vq/node.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "director/runtime.h"
 #include "math/sin_cos.h"
