@@ -5,6 +5,7 @@ import android.graphics.Color;
 import android.os.Bundle;
 import android.view.Gravity;
 import android.view.View;
+import android.view.ViewGroup.LayoutParams;
 import android.widget.TextView;
 import android.widget.Toast;
 
@@ -26,10 +27,14 @@ public class AppActivity extends SDLActivity {
     protected void onCreate(Bundle savedInstanceState) {
         // The crash handler first, so that it covers SDL's start too; SDL finds the library
         // already loaded. The handler writes into the folder and does not make it.
-        System.loadLibrary("velquar");
-        String dumps = getFilesDir() + "/crashes";
-        new File(dumps).mkdirs();
-        setUpBreakpad(dumps);
+        try {
+            System.loadLibrary("velquar");
+            String dumps = getFilesDir() + "/crashes";
+            new File(dumps).mkdirs();
+            setUpBreakpad(dumps);
+        } catch (UnsatisfiedLinkError e) {
+            // SDL's start fails on the same library and shows the player why.
+        }
         super.onCreate(savedInstanceState);
         current = this;
         if (mLayout != null) {  // null when SDL could not load the libraries (it says so itself)
@@ -40,7 +45,8 @@ public class AppActivity extends SDLActivity {
             title.setGravity(Gravity.CENTER);
             title.setBackgroundColor(Color.BLACK);
             splash = title;
-            mLayout.addView(splash, -1, -1);  // over SDL's surface until the game takes it down
+            // Over SDL's surface until the game takes it down.
+            mLayout.addView(splash, LayoutParams.MATCH_PARENT, LayoutParams.MATCH_PARENT);
         }
     }
 
