@@ -20,7 +20,7 @@ import org.libsdl.app.SDLActivity;
  * methods below on that thread, so whatever touches a view is posted to the UI thread.
  */
 public class AppActivity extends SDLActivity {
-    private static AppActivity current;
+    private static volatile AppActivity current;  // set on the UI thread, read on the game's
     private static View splash;
 
     @Override
