@@ -1,13 +1,13 @@
 // The arithmetic of one pixel against the plain formulas it stands for, over every input: the
 // words work on two channels at once, so a carry between them or an off-by-one rounding shows.
-#include "backends/soft/pixel_ops.h"
+#include "render/pixel_ops.h"
 
 #include <gtest/gtest.h>
 
 namespace vq::test {
 namespace {
 
-using namespace vq::detail::soft;
+using namespace vq::detail;
 
 std::uint32_t rounded(std::uint32_t n, std::uint32_t d) { return (2 * n + d) / (2 * d); }
 

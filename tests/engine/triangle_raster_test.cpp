@@ -14,6 +14,7 @@
 namespace vq::test {
 namespace {
 
+using namespace vq::detail;
 using namespace vq::detail::soft;
 
 constexpr std::int32_t kPx = 1 << kSubpixelBits;

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "backends/soft/pixel_ops.h"
+#include "render/pixel_ops.h"
 
 namespace vq::detail::soft {
 

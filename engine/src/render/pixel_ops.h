@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vq::detail::soft {
+namespace vq::detail {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texels are read as little-endian words");
 
@@ -57,4 +57,4 @@ constexpr Rgba blend(Rgba src, Rgba dst) {
     return low | green << 8 | alpha << 24;
 }
 
-}  // namespace vq::detail::soft
+}  // namespace vq::detail
