@@ -250,5 +250,45 @@ TEST(TriangleRasterTest, APictureAtItsOwnSizeIsSnappedToWholePixels) {
     }
 }
 
+// At one texel a pixel on texel centres the texels are read straight (mirrored or not, tinted
+// or not): each pixel is its texel × the colour over what was there, as sampling gives it.
+TEST(TriangleRasterTest, APictureAtItsOwnSizeShowsEachTexelOnce) {
+    constexpr int w = 6, h = 4;
+    Rgba texels[w * h];
+    std::uint32_t seed = 12345;
+    for (Rgba& t : texels) t = seed = seed * 1103515245u + 12345u;  // every level, alpha too
+    const Texels texture{w, h, texels};
+    const Rgba under = rgba(90, 60, 30, 255);
+    struct Case {
+        const char* what;
+        bool mirrorX, mirrorY;
+        Rgba colour;
+    };
+    const Case cases[] = {
+        {"upright", false, false, rgba(255, 255, 255, 255)},
+        {"mirrored across", true, false, rgba(255, 255, 255, 255)},
+        {"mirrored up and down", false, true, rgba(255, 255, 255, 255)},
+        {"tinted and faded, both mirrored", true, true, rgba(200, 150, 255, 180)},
+    };
+    for (const Case& c : cases) {
+        Picture p(w + 2, h + 2, under);
+        const double u0 = c.mirrorX ? w : 0, u1 = w - u0, v0 = c.mirrorY ? h : 0, v1 = h - v0;
+        FixedVertex q[4] = {textured(1, 1, u0, v0), textured(1 + w, 1, u1, v0), textured(1 + w, 1 + h, u1, v1),
+                            textured(1, 1 + h, u0, v1)};
+        for (FixedVertex& v : q) v.colour = c.colour;
+        p.draw(q[0], q[1], q[2], &texture);
+        p.draw(q[0], q[2], q[3], &texture);
+        for (int y = 0; y < h + 2; ++y)
+            for (int x = 0; x < w + 2; ++x) {
+                Rgba want = under;
+                if (x >= 1 && x <= w && y >= 1 && y <= h) {
+                    const int tx = c.mirrorX ? w - x : x - 1, ty = c.mirrorY ? h - y : y - 1;
+                    want = blend(modulate(texels[ty * w + tx], c.colour), under);
+                }
+                EXPECT_EQ(p(x, y), want) << c.what << ", pixel " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -93,10 +93,31 @@ struct Triangle {
         : bc(b, c), ca(c, a), ab(a, b), det(area) {}
 };
 
+// A span whose texture lies on it one texel a pixel, on texel centres, within the texture (a
+// picture at its own size, snapped: pixel_snap.h), reads its texels straight: what sample()
+// gives there, without the mixing. False if the span is not one.
+bool copySpan(Rgba* out, std::int64_t count, const Texels& t, const Plane* planes, const std::int64_t* values,
+              Rgba colour) {
+    constexpr std::int64_t kTexel = std::int64_t{1} << kValueBits;
+    const std::int64_t step = planes[0].step;
+    if ((step != kTexel && step != -kTexel) || planes[1].step != 0) return false;
+    const std::int64_t s = (values[0] >> (kValueBits - 8)) - 128, r = (values[1] >> (kValueBits - 8)) - 128;
+    if ((s & 255) != 0 || (r & 255) != 0) return false;
+    const std::int64_t first = s >> 8, last = first + (step > 0 ? count - 1 : 1 - count), row = r >> 8;
+    if (std::min(first, last) < 0 || std::max(first, last) >= t.width || row < 0 || row >= t.height) return false;
+    const Rgba* in = t.texels + row * t.width + first;
+    const std::int64_t direction = step > 0 ? 1 : -1;
+    const bool tinted = colour != rgba(255, 255, 255, 255);
+    for (std::int64_t n = 0; n < count; ++n, in += direction) out[n] = blend(tinted ? modulate(*in, colour) : *in, out[n]);
+    return true;
+}
+
 // The pixels of one row's span, first to last, with what varies across the triangle stepped along.
 template <bool textured, bool shaded>
 void drawSpan(Rgba* out, std::int64_t count, const Texels* texture, const Plane* planes, std::int64_t* values,
               Rgba colour) {
+    if constexpr (textured && !shaded)
+        if (copySpan(out, count, *texture, planes, values, colour)) return;
     const bool tinted = shaded || colour != rgba(255, 255, 255, 255);
     for (std::int64_t n = 0; n < count; ++n) {
         if constexpr (shaded)
@@ -169,6 +190,10 @@ void drawTriangle(const PixelTarget& target, const Texels* texture, const FixedV
         planeOf([](const FixedVertex& v) { return channel(v.colour, 16); }),
         planeOf([](const FixedVertex& v) { return channel(v.colour, 24); }),
     };
+    // A texture of one texel (a picture of one colour) gives that texel everywhere: its tinted
+    // colour, drawn as plain colour.
+    if (texture && texture->width == 1 && texture->height == 1 && !shaded)
+        return fill<false, false>(target, nullptr, t, planes, modulate(texture->texels[0], p.colour), top, bottom);
     if (texture) {
         if (shaded)
             fill<true, true>(target, texture, t, planes, p.colour, top, bottom);
