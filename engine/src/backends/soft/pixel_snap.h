@@ -26,7 +26,7 @@ inline bool oneToOne(std::int64_t dPosition, std::int64_t dTexel, int sign) {
 // The nearest multiple of 2^bits, halves down (up and left on the target, as a blit truncates).
 inline std::int32_t nearest(std::int32_t value, int bits) {
     const std::int64_t unit = std::int64_t{1} << bits;
-    return static_cast<std::int32_t>(((std::int64_t{value} + unit / 2 - 1) >> bits) << bits);
+    return static_cast<std::int32_t>(((std::int64_t{value} + unit / 2 - 1) >> bits) * unit);
 }
 
 }  // namespace snap
