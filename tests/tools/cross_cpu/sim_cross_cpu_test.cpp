@@ -66,8 +66,8 @@ TEST_P(SimCrossCpuTest, TheSameSeedAndCommandsGiveTheSameBytesOnBothCpus) {
 
 // Every screen, through the real renderer offscreen: the menus and the selector (a popup scaling
 // in, a fade), a cut with its juice and the knife's trail, the game over dim and its countdown,
-// the highscore popup, the fruit wave's throws, the pause and quit popups. @ is the folder the
-// pictures go to.
+// the highscore popup, the leaderboard overlay, the fruit wave's throws, the pause and quit
+// popups. @ is the folder the pictures go to.
 const char* const kMenusAndTapping =
     "screenshot @/menu.png\nclick btnPlayTap\nstep 6\nscreenshot @/selector-opening.png\nwait 0.5\n"
     "click btnNext\nwait 0.4\nscreenshot @/selector-locked.png\nclick btnPrev\nwait 0.4\n"
@@ -76,6 +76,7 @@ const char* const kMenusAndTapping =
     "step 25\ntap 240 60\nwait 2\nscreenshot @/game-over.png\nwait 3.5\nclick btnQuit\nwait 0.4\n"
     "screenshot @/highscore.png\n";
 const char* const kWaveAndPopups =
+    "click btnLeaderoard\nwait 0.5\nscreenshot @/leaderboard.png\ntap 240 400\nwait 0.5\n"
     "click btnPlayWave\nwait 0.3\nclick btnSelect\nwait 2.5\nswipe 240 150 300 400 3\nwait 0.2\n"
     "screenshot @/throw.png\nwait 1.1\nswipe 60 700 420 200 5\nstep 2\nscreenshot @/swipe.png\n"
     "click btnPause\nstep 5\nscreenshot @/pause-opening.png\nwait 0.5\nscreenshot @/pause.png\n"
@@ -143,7 +144,7 @@ TEST_P(SimCrossCpuPictureTest, TheSameSeedAndCommandsDrawTheSamePicturesOnBothCp
 INSTANTIATE_TEST_SUITE_P(
     Screens, SimCrossCpuPictureTest,
     ::testing::Values(PictureCase{"menus_and_tapping", "1", kMenusAndTapping, 9},
-                      PictureCase{"wave_and_popups", "42", kWaveAndPopups, 6}),
+                      PictureCase{"wave_and_popups", "42", kWaveAndPopups, 7}),
     [](const ::testing::TestParamInfo<PictureCase>& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
