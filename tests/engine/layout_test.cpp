@@ -712,10 +712,8 @@ TEST_F(LayoutLoad, APrefetchReadsThePicturesThenAndTheLoadBuildsAndLogsAsWithout
 
 // --- The checker and the repository's own layouts -------------------------------------------
 
-std::string sourceDir() {
-    const std::string f = __FILE__;
-    return f.substr(0, f.rfind('/'));
-}
+// A compiled-in source path (__FILE__) may be relative to the build folder (ccache's base_dir).
+std::string sourceDir() { return VQ_TEST_SOURCE_DIR "/tests/engine"; }
 std::string fixture(const std::string& name) { return sourceDir() + "/fixtures/layouts/" + name; }
 
 using vq::test::readAll;

@@ -93,8 +93,7 @@ TEST_F(ParticlesTest, ParsesTheDesignersFormat) {
 }
 
 TEST_F(ParticlesTest, ReadsTheGamesJuiceBurst) {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind("/tests/")) + "/res-src/particles/FruitSplash.plist";
+    const std::string path = VQ_TEST_SOURCE_DIR "/res-src/particles/FruitSplash.plist";
     std::string text;
     ASSERT_TRUE(FileUtils::instance().readText(path, text)) << path;
     ParticleDesc d;
