@@ -103,26 +103,38 @@ TEST(CrashHandlerSetup, DumpCallbackPrintsThePathOfAWrittenDumpAndOnlyAFailureOt
     EXPECT_EQ(text.str(), "Dump path: /data/dumps/1234.dmp\nDump failed: no dump was written\n");
 }
 
-// The set-up calls and a crash, in a child process (the handler is process-wide and the crash
-// ends the process). Returns what the child printed: its own lines and the call-back's.
-std::string crashAfter(const std::function<void()>& setUp, const std::string& outFile) {
+// `child` and then a crash, in a child process (the handler is process-wide and the crash ends
+// the process), its standard output in `outFile`. What it printed and how it ended.
+struct ChildRun {
+    std::string out;
+    int status = 0;
+};
+ChildRun crashIn(const std::function<void()>& child, const std::string& outFile) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
-        setUp();
-        const std::string reported = "reported: " + crashDumpDirectory() + "\n";
-        if (write(1, reported.data(), reported.size()) < 0) _exit(3);
+        child();
         raise(SIGSEGV);
-        _exit(0);  // not reached
+        _exit(2);  // not reached
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    ChildRun run;
+    waitpid(pid, &run.status, 0);
     std::ifstream in(outFile);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    run.out = text.str();
+    return run;
+}
+
+// The set-up calls, then a crash. Returns what the child printed: its own lines and the call-back's.
+std::string crashAfter(const std::function<void()>& setUp, const std::string& outFile) {
+    return crashIn([&] {
+        setUp();
+        const std::string reported = "reported: " + crashDumpDirectory() + "\n";
+        if (write(1, reported.data(), reported.size()) < 0) _exit(3);
+    }, outFile).out;
 }
 
 std::vector<std::string> filesIn(const std::string& dir) {
@@ -192,28 +204,16 @@ void reportAllocationsAndExit(int) {
 TEST(CrashHandlerSetup, AFirstRunsCrashBeforeAnyInputLeavesADumpAndItsLogInAFolderMadeForThem) {
     testsupport::TempDir root;
     const std::string dir = root.path() + "/files/crashes";  // neither folder exists
-    const std::string outFile = root.path() + "/out.txt";
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
+    const ChildRun run = crashIn([&] {
         struct sigaction before {};
         before.sa_handler = &reportAllocationsAndExit;
         sigemptyset(&before.sa_mask);
         sigaction(SIGSEGV, &before, nullptr);
         setUpCrashHandler(dir);
         gAllocationsBeforeCrash = alloc_counter::allocations().load();
-        raise(SIGSEGV);
-        _exit(2);  // not reached
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(outFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string out = text.str();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    }, root.path() + "/out.txt");
+    const std::string& out = run.out;
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << out;
 
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << out;
     const auto files = filesIn(dir);
