@@ -17,12 +17,14 @@ packages=(
 )
 # The ARM64 build: Debian's cross compiler, qemu-user to run its programs, and the ARM64
 # libraries (multiarch, beside the amd64 ones). The ARM64 JVM runs the JNI suites under emulation.
+# Android's packaging tools and framework resources check the app's APK (tests/android/).
 if [ "${1:-}" = "--arm64" ]; then
   packages+=(
     crossbuild-essential-arm64 qemu-user-static libc6:arm64
     libsdl2-dev:arm64 libsdl2-ttf-dev:arm64
     libpng-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
     openjdk-17-jre-headless:arm64
+    aapt zipalign apksigner android-framework-res
   )
 fi
 missing=()
