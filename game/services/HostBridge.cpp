@@ -6,6 +6,7 @@
 
 #include "core/EventUtils.h"
 #include "core/Events.h"
+#include "vq/director.h"
 #include "vq/jni.h"
 #include "vq/log.h"
 #include "vq/session_log.h"
@@ -87,9 +88,33 @@ void deliver(std::function<void()> call) {
     call();
 }
 
+hostbridge::NoticeHook& noticeHook() {
+    static hostbridge::NoticeHook* hook = new hostbridge::NoticeHook;  // game thread only
+    return *hook;
+}
+
+// A notice from the host acts on the game's thread: at once when it came there, else at the next
+// frame boundary (a phone's advertising plug-in calls from its own thread or the UI thread). The
+// session log and the hook hear of it where it acts.
+void onGameThread(vq::HostNotice notice, bool value, std::function<void()> act) {
+    auto apply = [notice, value, act = std::move(act)] {
+        vq::sessionLog().host(notice, value);
+        if (noticeHook()) noticeHook()(notice, value);
+        act();
+    };
+    vq::Director& director = vq::Director::instance();
+    if (director.isMainThread()) {
+        apply();
+    } else {
+        director.runAtNextBoundary(std::move(apply));
+    }
+}
+
 }  // namespace
 
 namespace hostbridge {
+
+void setNoticeHook(NoticeHook hook) { noticeHook() = std::move(hook); }
 
 void setHostCallHook(HostCallHook hook) {
     std::lock_guard<std::mutex> lock(gHookMutex);
@@ -163,20 +188,21 @@ void checkIfAdsAvailable() {
 }
 
 void OnRewaredAdFinished(bool finished) {
-    vq::sessionLog().host(vq::HostNotice::Rewarded, finished);
-    core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
-                                    finished ? reinterpret_cast<void*>(1) : nullptr);
+    onGameThread(vq::HostNotice::Rewarded, finished, [finished] {
+        core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
+                                        finished ? reinterpret_cast<void*>(1) : nullptr);
+    });
 }
 
-// The host may send its notices from its advertising thread; the store is a single byte.
+// The flag is written on the game's thread too; atomically, for tools that read it from theirs.
 void updateAdAvailable(bool available) {
-    vq::sessionLog().host(vq::HostNotice::AdsAvailable, available);
-    __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED);
+    onGameThread(vq::HostNotice::AdsAvailable, available,
+                 [available] { __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED); });
 }
 
 void validateVideoAdAvailable(bool available) {
-    vq::sessionLog().host(vq::HostNotice::AdsValidate, available);
-    __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED);
+    onGameThread(vq::HostNotice::AdsValidate, available,
+                 [available] { __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED); });
 }
 
 }  // extern "C"

@@ -447,8 +447,12 @@ TEST_F(WindowTest, ARewardedVideoIsACountdownThatReachesTheGameThroughTheJavaHos
     const std::string recording = readFile(tmp.file("rec.txt"));
     ASSERT_EQ(countOf(recording, "host rewarded true\n"), 1) << recording;
     // The press on btnVideoAd ends with its touch up; the countdown shows from the next frame on,
-    // for 3 seconds of frames.
-    EXPECT_EQ(framesBefore(recording, "touch up", "host rewarded true"), 180) << recording;
+    // for 3 seconds of frames. The Java host answers from its advertising thread, as a phone's
+    // plug-in does, so the game takes the answer at a boundary a little later (frames run back to
+    // back here); the recording has it where the game took it, and the replay below agrees.
+    const long videoFrames = framesBefore(recording, "touch up", "host rewarded true");
+    EXPECT_GE(videoFrames, 180) << recording;
+    EXPECT_LE(videoFrames, 240) << recording;
 
     const std::vector<json> states = statesIn(r.out);
     ASSERT_EQ(states.size(), 2u) << r.out;
