@@ -133,6 +133,22 @@ TEST_F(GameServicesTest, ABrokenStoreFileGivesOneLogLineAndKeepsTheGoodEntries) 
     EXPECT_EQ(countLog("leaderboards.txt: line 3"), 1);
 }
 
+// A file past the settings file's bound (300 MB without a newline took 538 MB at start-up) is
+// not read: one log line, and the plug-in starts with no bests.
+TEST_F(GameServicesTest, AStoreFileLargerThanTheBoundIsNotReadAndSaysSo) {
+    writeFile("leaderboards.txt", "12 HIGH_SCORE\n" + std::string((4u << 20) - 14, '7'));
+    GameServices::init();
+    EXPECT_EQ(GameServices::bestScores(), (Bests{{"HIGH_SCORE", 12}})) << "at the bound it is read";
+    EXPECT_EQ(countLog("playgames:"), 1) << "its long last line is broken";
+    GameServices::reset();
+
+    writeFile("leaderboards.txt", "12 HIGH_SCORE\n" + std::string((4u << 20) - 13, '7'));
+    GameServices::init();
+    EXPECT_TRUE(GameServices::bestScores().empty());
+    EXPECT_EQ(countLog("playgames: leaderboards.txt: too large (over 4194304 bytes); no stored bests are read"), 1);
+    EXPECT_EQ(countLog("playgames:"), 2);
+}
+
 TEST_F(GameServicesTest, ANameThatCannotBeStoredIsReportedButNotKept) {
     GameServices::init();
     GameServices::submitScore("HIGH_SCORE", 2);
