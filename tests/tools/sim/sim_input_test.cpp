@@ -60,6 +60,22 @@ TEST(SimInput, ALineLongerThanTheBoundEndsTheRunWithOneAnswer) {
     EXPECT_LT(o.out.size(), 4096u);
 }
 
+// Under a file size limit of 0 (ulimit -f 0) writes fail rather than kill the sim: it starts, the
+// store says it keeps the value for this run only, and the run ends normally.
+TEST(SimDataFolder, UnderAFileSizeLimitOfZeroTheRunGoesOnAndSaysWhatIsNotStored) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::vector<std::string> command{"/bin/sh", "-c", "ulimit -f 0 && exec \"$@\"", "sh"};
+    for (const std::string& word : testsupport::builtProgram({VQ_SIM_BIN, "--no-jvm", "--data", dir.path()}))
+        command.push_back(word);
+    const Output o = runCommand(command, "click btnSound\nstate\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::vector<Json> a = answers(o);
+    ASSERT_EQ(a.size(), 2u) << o.out;
+    EXPECT_FALSE(a[1]["state"]["localSoundOn"].get<bool>());
+    EXPECT_NE(o.out.find("the value is kept for this run only"), std::string::npos) << o.out;
+}
+
 // One program at a time on a data folder: a second sim says so in one line and exits 1, and
 // starts normally once the first is gone.
 TEST(SimDataFolder, ASecondProgramOnTheSameFolderIsRefused) {
