@@ -10,6 +10,7 @@
 #include "screens/SoundIcon.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
+#include "vq/button.h"
 #include "vq/director.h"
 #include "vq/event.h"
 #include "vq/sprite.h"
@@ -88,7 +89,17 @@ void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(Marvok::Config::GAME_T
 void MainMenu::openKnifeSelector(int gameType) {
     Marvok::Config::gameType = gameType;
     knifeSelectorNode = KnifeSelector::createScene();
-    if (knifeSelectorNode) addChild(knifeSelectorNode, kKnifeSelectorZ);
+    if (!knifeSelectorNode) return;
+    addChild(knifeSelectorNode, kKnifeSelectorZ);
+    setMenuButtonsEnabled(false);
+}
+
+void MainMenu::setMenuButtonsEnabled(bool on) {
+    // A disabled button takes no press at all, so a finger put down on one while the selector is
+    // open does nothing when it is lifted, even after the selector has gone.
+    for (const std::string& name : btnGUIIDs) {
+        if (auto* button = dynamic_cast<vq::Button*>(childByName(name))) button->setEnabled(on);
+    }
 }
 
 void MainMenu::onSoundBtnClikced() { screens::toggleSoundSetting(soundBtnSprite); }
@@ -108,4 +119,5 @@ void MainMenu::cbOnKnifeSelectorClosed(vq::EventCustom* event) {
     if (!knifeSelectorNode) return;
     removeChild(knifeSelectorNode, true);
     knifeSelectorNode = nullptr;
+    setMenuButtonsEnabled(true);
 }

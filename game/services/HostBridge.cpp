@@ -44,22 +44,28 @@ void callVoid(const char* classPath, const char* method) {
     if (callHost(classPath, method, "()V")) reportCall(method, {});
 }
 
-// Texts go to the JVM as modified UTF-8 made from repaired UTF-8; the hook sees the repaired text.
-// Their references go with the call: a native thread has no frame that would free them.
+// The method is looked up first; when it is missing nothing more is touched. Texts go to the JVM
+// as modified UTF-8 made from repaired UTF-8; the hook sees the repaired text. Their references
+// go with the call: a native thread has no frame that would free them.
 void callWithTexts(const char* method, const char* signature, std::vector<std::string> texts) {
-    JNIEnv* env = vq::jni::getEnv();
-    if (!env) return;
+    vq::jni::MethodInfo info;
+    if (!vq::jni::getStaticMethodInfo(info, VQ_HOST_CLASS_ACTIVITY, method, signature)) return;
+    JNIEnv* env = info.env;
+    const vq::jni::LocalRef<jclass> cls(env, info.classID);
     using JString = vq::jni::LocalRef<jstring>;
     JString js[3];
     for (std::size_t i = 0; i < texts.size() && i < 3; ++i) {
         texts[i] = vq::jni::sanitizeUtf8(texts[i]);
         js[i] = JString(env, vq::jni::newString(env, texts[i].c_str()));
     }
-    const bool called =
-        texts.size() == 3
-            ? callHost(VQ_HOST_CLASS_ACTIVITY, method, signature, js[0].get(), js[1].get(), js[2].get())
-            : callHost(VQ_HOST_CLASS_ACTIVITY, method, signature, js[0].get());
-    if (called) reportCall(method, texts);
+    if (texts.size() == 3) {
+        env->CallStaticVoidMethod(cls.get(), info.methodID, js[0].get(), js[1].get(), js[2].get());
+    } else {
+        env->CallStaticVoidMethod(cls.get(), info.methodID, js[0].get());
+    }
+    // A call that throws leaves no exception pending (see callHost).
+    if (vq::jni::clearException(env)) vq::log("host: %s threw an exception", method);
+    reportCall(method, texts);
 }
 
 std::string textOf(const char* s) { return s ? std::string(s) : std::string(); }

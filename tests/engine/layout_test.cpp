@@ -740,9 +740,9 @@ TEST(LayoutCheck, GoodFilesPassAndBrokenOnesGiveTheLoadersLine) {
     const std::string good = fixture("Example.csb"), bad = fixture("GameOver.csb");
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
 
-    const ToolRun ok = run("'" + tool + "' '" + good + "'");
+    const ToolRun ok = run("'" + tool + "' '" + good + "' '" + good + "'");
     EXPECT_EQ(ok.status, 0);
-    EXPECT_EQ(ok.output, "");
+    EXPECT_EQ(ok.output, "vq_layoutcheck: 2 layout files, none broken\n");  // silence said nothing
 
     const std::string folder = sourceDir() + "/fixtures";
     const ToolRun broken =

@@ -60,6 +60,9 @@ public:
     // The scene on stage: the one stepped, drawn and given input.
     Scene* runningScene() const { return running_; }
     bool isInTransition() const;
+    // True from a replaceScene/replaceSceneFade call until the new scene is on stage (a fade's
+    // midpoint): the running scene is on its way out, and its listeners hear no more input.
+    bool isReplacingScene() const;
     // Current fade progress for drawing: the overlay's alpha over the running scene (0..1), in
     // transitionColor(). 0 when no fade runs.
     float transitionOverlayAlpha() const;

@@ -45,9 +45,9 @@ public:
     // Created on first use, never destroyed.
     static FileUtils& instance();
 
-    // The folder the package's resources live in (the platform or tool sets it once at start-up).
-    // Until one is set, the current folder is the default; once set, the current folder is not
-    // searched.
+    // The folder the package's resources live in (the platform or tool sets it once at start-up);
+    // a relative one is taken from the current folder at the call. Until one is set, the current
+    // folder is the default; once set, the current folder is not searched.
     void setDefaultResourceRoot(const std::string& dir);
     const std::string& defaultResourceRoot() const { return root_; }
 

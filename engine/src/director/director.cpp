@@ -128,6 +128,11 @@ void Director::replaceSceneFade(Scene* scene, float seconds, Color3B color) {
 
 bool Director::isInTransition() const { return impl_->fade.active; }
 
+bool Director::isReplacingScene() const {
+    const Impl& im = *impl_;
+    return (im.pending && im.pending != running_) || (im.fade.active && !im.fade.swapped);
+}
+
 float Director::transitionOverlayAlpha() const {
     const Impl::Fade& f = impl_->fade;
     if (!f.active || f.duration <= 0) return 0;

@@ -93,7 +93,16 @@ FileUtils& FileUtils::instance() {
     return *utils;
 }
 
-void FileUtils::setDefaultResourceRoot(const std::string& dir) { root_ = asFolder(dir); }
+void FileUtils::setDefaultResourceRoot(const std::string& dir) {
+    // Made absolute at once: a path found under a relative root ("rescopy/FruitSplash.plist")
+    // is itself relative, and a reader handed it would look it up under the root again.
+    std::string folder = dir;
+    if (!folder.empty() && !isAbsolute(folder)) {
+        std::vector<char> cwd(4096);
+        if (::getcwd(cwd.data(), cwd.size())) folder = asFolder(cwd.data()) + folder;
+    }
+    root_ = asFolder(folder);
+}
 
 void FileUtils::addSearchPath(const std::string& path) { added_.push_back(asFolder(path)); }
 

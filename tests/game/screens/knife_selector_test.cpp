@@ -229,6 +229,30 @@ TEST_F(KnifeSelectorTest, VideoAnswerNullChangesNothingTrueStoresTheKnifeShownTh
     }
 }
 
+// An answer to a video someone else asked for (the game over's, still on its way when the
+// player went back to the menu), or one that arrives before this selector asked, chooses nothing.
+TEST_F(KnifeSelectorTest, OnlyAnAnswerToItsOwnRequestChoosesAKnife) {
+    ASSERT_NE(open(0), nullptr);
+    press("btnNext");
+    OnRewaredAdFinished(true);  // nobody here asked
+    step(kChoiceFrames);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(selector->inputEnabled());
+    EXPECT_TRUE(fades.empty());
+
+    // Its own request, answered "not watched", then a stray "watched": still nothing.
+    tap(selector, "btnSelect");
+    OnRewaredAdFinished(false);
+    OnRewaredAdFinished(true);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(selector->inputEnabled());
+
+    tap(selector, "btnSelect");
+    OnRewaredAdFinished(true);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_FALSE(selector->inputEnabled());
+}
+
 TEST_F(KnifeSelectorTest, AfterTheChoiceEveryButtonAndASecondRewardAreIgnored) {
     ASSERT_NE(open(), nullptr);
     press("btnNext");
