@@ -2,11 +2,11 @@
 // (app/Startup.h: the application object's launch opens the window through the SDL platform),
 // with a Java host in a JVM of its own when a JDK is there, and runs the frame loop until the
 // window closes.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #if defined(__GLIBC__)
@@ -36,15 +36,6 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 bool isSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -65,6 +56,9 @@ int main(int argc, char** argv) {
     // them. Two arenas take about 1 MB less at the peak and start no slower (bench/results).
     mallopt(M_ARENA_MAX, 2);
 #endif
+    // A file-size limit (ulimit -f) makes a write fail, which the store and the recorder report in
+    // their own way, instead of killing the program with SIGXFSZ halfway through a write.
+    std::signal(SIGXFSZ, SIG_IGN);
     desktop::Options opt;
     std::string error;
     if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
@@ -106,9 +100,9 @@ int main(int argc, char** argv) {
 
     std::vector<desktop::ScriptOp> ops;
     if (!opt.scriptPath.empty()) {
-        std::string text;
-        if (!readFile(opt.scriptPath, text)) {
-            std::fprintf(stderr, "velquar: %s: cannot read the script\n", opt.scriptPath.c_str());
+        std::string text, why;
+        if (!desktop::readScriptFile(opt.scriptPath, text, why)) {
+            std::fprintf(stderr, "velquar: %s: %s\n", opt.scriptPath.c_str(), why.c_str());
             return 1;
         }
         std::vector<std::string> problems;
