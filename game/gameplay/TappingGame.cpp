@@ -1,5 +1,9 @@
 #include "gameplay/TappingGame.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "core/Config.h"
 #include "core/GUIIDs.h"
 #include "services/LocalDataSaveManager.h"
@@ -28,6 +32,11 @@ vq::Color3B trailColorFor(core::KnifeType type) {
         default: return vq::Color3B::white();
     }
 }
+
+// The missing knife's tint, and the X's pop: up, settle, stay beside the game over card, go.
+const vq::Color3B kMissTint{255, 80, 70};
+constexpr float kMarkPop = 1.2f, kMarkPopTime = 0.15f, kMarkSettleTime = 0.1f, kMarkStay = 0.75f,
+                kMarkGoTime = 0.2f;
 
 // Degrees the knife turns during a throw (positive clockwise); 0 for the knives that fly straight.
 float spinFor(core::KnifeType type) {
@@ -139,6 +148,8 @@ void TappingGame::resetKnife() {
     trail->setVisible(false);
     knife->stopAllActions();
     knife->setPosition(knifeRestPosition);
+    knife->setColor(vq::Color3B::white());
+    missShown = false;
     knifeThrown = false;
 }
 
@@ -152,6 +163,39 @@ float TappingGame::getFruitMoveSpeed() {
 
 void TappingGame::update(float) {
     if (knife && trail) trail->setPosition(knife->position());
+    showMissSign();
+}
+
+float TappingGame::fruitReach() const {
+    float reach = -std::numeric_limits<float>::infinity();
+    if (!fruits) return reach;
+    for (const core::FruitContainer& fruit : *fruits) {
+        const vq::Sprite* sprite = fruit.getSprite();
+        if (!fruit.isActive || !sprite) continue;
+        // Half the diagonal: as high as the fruit's box can reach at any angle of its turn.
+        const vq::Size size = sprite->contentSize();
+        const float half = 0.5f * std::hypot(size.width * sprite->scaleX(), size.height * sprite->scaleY());
+        reach = std::max(reach, sprite->position().y + half);
+    }
+    return reach;
+}
+
+void TappingGame::showMissSign() {
+    if (!knife || !knifeThrown || fruitHit || missShown || Marvok::Config::isPausePopupEneabled) return;
+    if (getKnifeRect().minY() <= fruitReach()) return;
+    missShown = true;
+    knife->setColor(kMissTint);
+    vq::Sprite* mark = vq::Sprite::create(Marvok::Config::SPR_MARK_X);
+    mark->setPosition({knife->position().x, vq::Director::instance().visibleSize().height - kMissMarkInset});
+    mark->setScale(0);
+    layer->addChild(mark, kFruitZ);
+    missMark = mark;
+    mark->runAction(vq::Sequence::create(
+        {vq::ScaleTo::create(kMarkPopTime, kMarkPop), vq::ScaleTo::create(kMarkSettleTime, 1),
+         vq::DelayTime::create(kMarkStay), vq::ScaleTo::create(kMarkGoTime, 0), vq::CallFunc::create([this, mark] {
+             if (missMark == mark) missMark = nullptr;
+             mark->removeFromParent(true);
+         })}));
 }
 
 vq::Rect TappingGame::getKnifeRect() const { return knife ? knife->boundingBox() : vq::Rect::zero(); }
