@@ -133,7 +133,10 @@ void TappingGame::throwKnife(float) {
     if (spin != 0) {
         flight = vq::Spawn::create({flight, vq::RotateBy::create(knifeFlightTime, spin)});
     }
-    auto* throwSequence = vq::Sequence::create({flight, vq::DelayTime::create(kKnifeReturnDelay),
+    // Where the screen shows the board beyond the design area the flight's end is on screen: the
+    // knife is hidden there while it waits to come back (an instant step, no time of its own).
+    auto* throwSequence = vq::Sequence::create({flight, vq::CallFunc::create([this] { knife->setVisible(false); }),
+                                                vq::DelayTime::create(kKnifeReturnDelay),
                                                 vq::CallFunc::create([this] { resetKnife(); })});
     SoundManager::getInstance()->playKnifeThrow();
     knife->runAction(throwSequence);
@@ -148,6 +151,7 @@ void TappingGame::resetKnife() {
     trail->setVisible(false);
     knife->stopAllActions();
     knife->setPosition(knifeRestPosition);
+    knife->setVisible(true);
     knife->setColor(vq::Color3B::white());
     missShown = false;
     knifeThrown = false;

@@ -133,8 +133,12 @@ TEST_F(TappingGameTest, AThrowThatCutsNothingOpensTheGameOverPopupAfterSixTenths
     step(kThrowFrames - 16);
     EXPECT_EQ(data().getKnifeMissCount(), 0);
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+    // At the end of its flight, waiting to come back, the knife is out of sight even where the
+    // screen shows the board beyond the design area.
+    EXPECT_FALSE(scene->getTappingGame().getKnife()->isVisible());
 
     step();
+    EXPECT_TRUE(scene->getTappingGame().getKnife()->isVisible());
     EXPECT_EQ(data().getKnifeMissCount(), 1);
     ASSERT_NE(scene->getGameOverPopup(), nullptr);
     EXPECT_EQ(scene->getGameOverPopup()->parent(), scene);
