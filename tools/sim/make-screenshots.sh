@@ -6,7 +6,7 @@
 # desktop program also shows the main menu and the board in a tall phone's 19.5:9 window
 # (540 x 1170) under Xvfb, to show what fills the bars around the design area, and then every
 # screen in windows of the shapes of a tablet (1536 x 2048), a tall phone (1080 x 2340) and the
-# design itself (480 x 800), into docs/screenshots/screens/WxH/ (see docs/desktop.md).
+# design itself (480 x 800), into docs/screenshots/screens/WxH/ (see docs/sim.md).
 #
 #   tools/sim/make-screenshots.sh [path/to/velquar-sim]   (default: build/default/tools/sim/)
 set -eu
