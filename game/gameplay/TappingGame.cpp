@@ -178,7 +178,9 @@ float TappingGame::fruitReach() const {
         if (!fruit.isActive || !sprite) continue;
         // Half the diagonal: as high as the fruit's box can reach at any angle of its turn.
         const vq::Size size = sprite->contentSize();
-        const float half = 0.5f * std::hypot(size.width * sprite->scaleX(), size.height * sprite->scaleY());
+        // sqrt, not hypot: IEEE rounds it alike on every CPU, so both replay the same frames.
+        const float w = size.width * sprite->scaleX(), h = size.height * sprite->scaleY();
+        const float half = 0.5f * std::sqrt(w * w + h * h);
         reach = std::max(reach, sprite->position().y + half);
     }
     return reach;
