@@ -19,29 +19,43 @@ if [ ! -x "$sim" ]; then
 fi
 mkdir -p "$out"
 
-"$sim" --no-jvm --seed 1 >"$out/.session.jsonl" <<SCRIPT
-screenshot $out/main-menu.png
-click btnPlayTap
-wait 0.5
-screenshot $out/knife-selector.png
-click btnSelect
-wait 2
+# The main menu and the knife selector it opens for a tapping game, shot into folder $1.
+menu_and_selector() {
+    printf 'screenshot %s/main-menu.png\nclick btnPlayTap\nwait 0.5\nscreenshot %s/knife-selector.png\n' "$1" "$1"
+}
+
+# A tapping game of seed 1, from its first frame to the main menu again, shot into folder $1:
+# the cut (tapping.png), a miss on its way out (into $2, if given), the game over countdown and
+# the highscore popup.
+tapping_game() {
+    cat <<SCRIPT
 # Tapping game: the knife meets the sliding fruit; the cut a few frames later.
 step 44
 tap 240 60
 step 10
-screenshot $out/tapping.png
+screenshot $1/tapping.png
 # A throw that meets nothing ends the game; the countdown runs.
 step 37
 tap 240 60
+SCRIPT
+    [ -n "${2:-}" ] && printf 'step 26\nscreenshot %s\n' "$2"
+    cat <<SCRIPT
 wait 2
-screenshot $out/game-over.png
+screenshot $1/game-over.png
 wait 3.5
 click btnQuit
 wait 0.4
-screenshot $out/highscore.png
+screenshot $1/highscore.png
 click btnContinue
 wait 2
+SCRIPT
+}
+
+"$sim" --no-jvm --seed 1 >"$out/.session.jsonl" <<SCRIPT
+$(menu_and_selector "$out")
+click btnSelect
+wait 2
+$(tapping_game "$out")
 # Fruit wave: a swipe from below the border toward the first fruit, the knife on its way.
 click btnPlayWave
 wait 0.5
@@ -93,10 +107,7 @@ SCRIPT
         rm -rf "$data/data"
         cat >"$data/script.txt" <<SCRIPT
 step 10
-screenshot $dir/main-menu.png
-click btnPlayTap
-wait 0.5
-screenshot $dir/knife-selector.png
+$(menu_and_selector "$dir")
 click btnNext
 step 6
 screenshot $dir/knife-selector-slide.png
@@ -105,22 +116,7 @@ wait 0.5
 click btnSelect
 wait 2
 screenshot $dir/tutorial.png
-step 44
-tap 240 60
-step 10
-screenshot $dir/tapping-cut.png
-step 37
-tap 240 60
-step 26
-screenshot $dir/tapping-miss.png
-wait 2
-screenshot $dir/game-over.png
-wait 3.5
-click btnQuit
-wait 0.4
-screenshot $dir/highscore.png
-click btnContinue
-wait 2
+$(tapping_game "$dir" "$dir/tapping-miss.png")
 click btnPlayWave
 wait 0.5
 click btnSelect
