@@ -20,15 +20,16 @@ namespace {
 // Above the menu's own layout.
 constexpr int kKnifeSelectorZ = 5;
 
-// What a game's first cuts show: the fruits, their halves and their splashes. Decoded while the
-// menu is up, after its first frame, so that neither the start nor a cut waits for them.
+// What a game's first cuts and misses show: the fruits, their halves, their splashes and the miss
+// mark. Decoded while the menu is up, after its first frame, so that neither the start nor a cut
+// nor a miss waits for them.
 void preloadPlayPictures() {
     namespace C = Marvok::Config;
     for (const std::string* name : {&C::SPR_PINE_APPLE, &C::SPR_POMGRANATE, &C::SPR_GUAVA, &C::SPR_ORANGE,
                                     &C::SPR_WATERMELON, &C::PIECE_PINEAPPLE, &C::PIECE_ORANGE, &C::PIECE_WATERMELON,
                                     &C::PIECE_POMEGRANATE, &C::PIECE_GUAVA, &C::SPR_SPLASH_PINEAPPLE,
                                     &C::SPR_SPLASH_ORANGE, &C::SPR_SPLASH_WATRMELON, &C::SPR_SPLASH_POMEGRANATE,
-                                    &C::SPR_SPLASH_GUAVA})
+                                    &C::SPR_SPLASH_GUAVA, &C::SPR_MARK_X})
         vq::TextureCache::instance().add(*name);
 }
 }  // namespace

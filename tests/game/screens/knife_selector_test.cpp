@@ -7,6 +7,7 @@
 #include "menu_fixture.h"
 #include "services/HostBridge.h"
 #include "vq/particles.h"
+#include "vq/render.h"
 #include "vq/sprite.h"
 
 namespace {
@@ -91,6 +92,23 @@ TEST_F(KnifeSelectorTest, KnivesAreDrawnAboveThePanel) {
             EXPECT_GE(knife(kind)->zOrder(), node->zOrder());
             EXPECT_GT(indexOf(knife(kind)), indexOf(node)) << layoutNode << " over knife " << kind;
         }
+    }
+}
+
+// A knife sliding in or out passes over the browse buttons: they stay drawn on top of it.
+TEST_F(KnifeSelectorTest, BrowseButtonsAreDrawnAboveTheSlidingKnives) {
+    ASSERT_NE(open(), nullptr);
+    tap(selector, "btnNext");
+    step(kSlideFrames / 2);
+    std::vector<vq::Node*> order;
+    vq::visitInDrawingOrder(selector, [&](vq::Node* n, const vq::Affine&, float) { order.push_back(n); },
+                            vq::Hidden::Visit);
+    const auto drawnAt = [&](vq::Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    for (const char* button : {"btnPrev", "btnNext"}) {
+        vq::Node* node = selector->childByName(button);
+        ASSERT_NE(node, nullptr) << button;
+        for (int kind = 0; kind < 5; ++kind)
+            EXPECT_GT(drawnAt(node), drawnAt(knife(kind))) << "knife " << kind << " over " << button;
     }
 }
 

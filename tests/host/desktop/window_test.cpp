@@ -378,8 +378,8 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     EXPECT_EQ(replayed.back(), state);
 
     // The F12 picture: the whole window, the design area the frame the sim drew, and the borders the
-    // board running on mirrored across the design area's edges (not black; 16 columns, clear of
-    // the game over panel).
+    // board running on past the design area's edges (not black): its own 80 units on each side,
+    // then its copy mirrored across its edge (16 columns each way, clear of the game over panel).
     const std::string logText = readFile(log);
     const std::size_t at = logText.find("desktop: screenshot of frame ");
     const std::size_t colon = logText.find(": ", at + 29);
@@ -391,8 +391,8 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_EQ(picture.height, 800);
     EXPECT_FALSE(desktoptest::columnsBlack(picture, 0, 160));
     EXPECT_FALSE(desktoptest::columnsBlack(picture, 640, 800));
-    EXPECT_LT(desktoptest::mirrorDifference(picture, 160, 16), 8);
-    EXPECT_LT(desktoptest::mirrorDifference(picture, 640, 16), 8);
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 80, 16), 8);
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 720, 16), 8);
     EXPECT_GT(desktoptest::greySpread(picture), 20);
     EXPECT_LT(desktoptest::designAreaDifference(picture, 1, 160, 0, same), 8);
 }
