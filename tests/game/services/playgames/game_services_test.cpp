@@ -237,7 +237,12 @@ TEST_F(LeaderboardOverlayTest, TheDimCoversTheBarsToo) {
     GameServices::showAllLeaderboards();
     frame();
     vq::test::RecordingCanvas canvas;
-    EXPECT_EQ(vq::detail::drawBorderFill(canvas, scene, {480, 800}, {0, 0, 0, 0}), 1);
+    // On this bare scene the dim is the lowest covering picture, so it may land in either pass.
+    int drawn = 0;
+    for (auto pass : {vq::detail::BorderPass::UnderScene, vq::detail::BorderPass::OverScene}) {
+        drawn += vq::detail::drawBorderFill(canvas, scene, {480, 800}, {0, 0, 0, 0}, pass);
+    }
+    EXPECT_EQ(drawn, 1);
     ASSERT_EQ(canvas.quads.size(), 4u);  // one mirrored copy across each edge
     EXPECT_EQ(canvas.quads[0].texture->name(), "dim.png");
 }
