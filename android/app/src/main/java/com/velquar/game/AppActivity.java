@@ -9,7 +9,6 @@ import android.view.ViewGroup.LayoutParams;
 import android.widget.TextView;
 import android.widget.Toast;
 
-import java.io.File;
 import java.util.function.Consumer;
 
 import org.libsdl.app.SDLActivity;
@@ -26,12 +25,10 @@ public class AppActivity extends SDLActivity {
     @Override
     protected void onCreate(Bundle savedInstanceState) {
         // The crash handler first, so that it covers SDL's start too; SDL finds the library
-        // already loaded. The handler writes into the folder and does not make it.
+        // already loaded. The library makes the folder when it is missing.
         try {
             System.loadLibrary("velquar");
-            String dumps = getFilesDir() + "/crashes";
-            new File(dumps).mkdirs();
-            setUpBreakpad(dumps);
+            setUpBreakpad(getFilesDir() + "/crashes");
         } catch (UnsatisfiedLinkError e) {
             // SDL's start fails on the same library and shows the player why.
         }
