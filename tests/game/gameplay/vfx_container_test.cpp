@@ -81,10 +81,22 @@ TEST_F(CutEffectsTest, AFruitOfKindFiveIsCutWithPineapplePiecesSplashAndParticle
     // The splash pops to full size with a bounce in 0.2 s.
     step(12);
     EXPECT_NEAR(splashes[0]->scale(), 1.0, 1e-4);
-    // The emitter stays once spent; it goes with the scene.
-    step(120);
-    EXPECT_EQ(emitters().size(), 1u);
-    EXPECT_EQ(emitters()[0]->particleCount(), 0);
+    // The emitter stays while its particles live, and leaves the scene once they are spent.
+    vq::RefPtr<vq::ParticleSystem> burst = bursts[0];
+    int frames = 12;
+    while (burst->parent() && frames < 600) {
+        if (!burst->isActive() && burst->particleCount() == 0) {
+            ADD_FAILURE() << "a spent burst left on stage";
+            break;
+        }
+        step();
+        ++frames;
+    }
+    EXPECT_EQ(burst->parent(), nullptr);
+    EXPECT_EQ(burst->particleCount(), 0);
+    EXPECT_FALSE(burst->isActive());
+    EXPECT_TRUE(emitters().empty());
+    EXPECT_LT(frames, 600);
 }
 
 TEST_F(CutEffectsTest, EveryKindHasItsOwnPiecesSplashAndParticlePicture) {
