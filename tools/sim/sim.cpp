@@ -252,7 +252,10 @@ void Sim::settle() {
     for (Json& e : events) emit(std::move(e));
 }
 
-void Sim::checkEnd() {
+void Sim::finishStep() {
+    // The store writes on a thread of its own; waiting for it here puts its "store" events (and
+    // a failed write's log line) in the same place of the output on every run.
+    vq::SettingsStore::instance().flush();
     if (ended_ || !vq::Director::instance().isEnding()) return;
     ended_ = true;
     emit(makeEvent("end"));
@@ -262,7 +265,7 @@ void Sim::stepFrames(long long n) {
     for (long long i = 0; i < n && !ended_; ++i) {
         settle();
         platform_->stepFrames(1);
-        checkEnd();
+        finishStep();
     }
 }
 
@@ -270,7 +273,7 @@ void Sim::touch(int phase, vq::Vec2 location, int id) {
     static const vq::TouchPhase phases[] = {vq::TouchPhase::Began, vq::TouchPhase::Moved,
                                             vq::TouchPhase::Ended, vq::TouchPhase::Cancelled};
     platform_->touch(phases[phase], location, id);
-    checkEnd();
+    finishStep();
 }
 
 void Sim::tap(vq::Vec2 location) {
@@ -344,7 +347,7 @@ Json Sim::execute(const driver::Command& c) {
             break;
         case K::Key:
             platform_->key(static_cast<vq::KeyCode>(c.keyCode));
-            checkEnd();
+            finishStep();
             break;
         case K::Background:
             platform_->background(*app_);
@@ -359,7 +362,7 @@ Json Sim::execute(const driver::Command& c) {
             const bool ok = c.kind == K::HostRewarded ? host_.rewardedVideoFinished(c.flag, error)
                             : c.kind == K::HostAdsAvailable ? host_.adsAvailable(c.flag, error)
                                                             : host_.adsValidate(c.flag, error);
-            checkEnd();
+            finishStep();
             if (!ok) failure(error);
             break;
         }

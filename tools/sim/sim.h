@@ -81,7 +81,8 @@ private:
     Json execute(const driver::Command& c);
     // Waits for the plug-in and prints what other threads queued meanwhile.
     void settle();
-    void checkEnd();
+    // After every frame and every input: waits for the store's writer, then notes an ended game.
+    void finishStep();
     void installHooks();
     void removeHooks();
 

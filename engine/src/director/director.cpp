@@ -11,6 +11,7 @@
 #include "vq/log.h"
 #include "vq/render.h"
 #include "vq/scene.h"
+#include "vq/store.h"
 #include "vq/view.h"
 
 namespace vq {
@@ -157,8 +158,9 @@ void Director::drawFrame(float dt) {
     ++frames_;
     time_ += dt;
 
-    // 1. Tasks from runOnMainThread.
+    // 1. Tasks from runOnMainThread, and what the store's writer has finished since.
     impl_->tasks.runQueued();
+    SettingsStore::instance().poll();
     // 2. Actions.
     detail::actionManager().step(dt, frames_);
     // 3. update(dt) by priority, then order of request.
