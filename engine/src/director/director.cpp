@@ -87,6 +87,7 @@ void Director::enterScene(Scene* next, bool releaseOld) {
         old->cleanup();
     }
     running_ = next;
+    impl_->dispatcher.sceneGraphChanged();  // listeners are ordered by the new scene's tree
     if (old && releaseOld) old->release();
     if (next) next->enterTree();
 }
