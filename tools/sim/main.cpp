@@ -15,7 +15,8 @@ namespace {
 
 const char* kUsage =
     "usage: velquar-sim [--seed N] [--data DIR] [--res DIR] [--script FILE] [--crash-dir DIR] [--no-jvm]\n"
-    "       velquar-sim --autoplay tapping|wave [--games N] [--seed N] [--data DIR] [--res DIR]\n";
+    "       velquar-sim --autoplay tapping|wave [--games N] [--seed N] [--data DIR] [--res DIR]\n"
+    "                   [--cap SECONDS] [--record FILE]\n";
 
 int badArguments(const std::string& why) {
     std::fprintf(stderr, "velquar-sim: %s\n%s", why.c_str(), kUsage);
@@ -78,6 +79,14 @@ int main(int argc, char** argv) {
             if (!toUnsigned(value("--games"), 100000, n) || n == 0)
                 return badArguments("--games needs a whole number from 1 to 100000");
             options.games = static_cast<int>(n);
+        } else if (arg == "--cap") {
+            if (!toUnsigned(value("--cap"), 86400, n) || n == 0)
+                return badArguments("--cap needs a whole number of seconds from 1 to 86400");
+            options.capSeconds = double(n);
+        } else if (arg == "--record") {
+            const char* v = value("--record");
+            if (!v || !*v) return badArguments("--record needs a file");
+            options.recordPath = v;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -73,6 +73,10 @@ Sim::Sim(Options options) : options_(std::move(options)), mainThread_(std::this_
 }
 
 Sim::~Sim() {
+    if (record_) {
+        record(-1, {}, 0);  // the frames after the last touch
+        std::fclose(record_);
+    }
     settle();
     removeHooks();
     gSim = nullptr;
@@ -137,7 +141,27 @@ bool Sim::start(std::string& whyNot) {
         return false;
     }
     stepFrames(vq::SessionLog::kStartFrames);
+    if (!options_.recordPath.empty()) {
+        record_ = std::fopen(options_.recordPath.c_str(), "w");
+        if (!record_) {
+            whyNot = "cannot write " + options_.recordPath;
+            return false;
+        }
+        recordedFrame_ = vq::Director::instance().totalFrames();
+    }
     return true;
+}
+
+void Sim::record(int phase, vq::Vec2 location, int id) {
+    static const char* const names[] = {"down", "move", "up", "cancel"};
+    const unsigned long long frame = vq::Director::instance().totalFrames();
+    if (frame > recordedFrame_) std::fprintf(record_, "step %llu\n", frame - recordedFrame_);
+    recordedFrame_ = frame;
+    // Nine significant digits read back as the same float.
+    if (phase < 0) return;
+    std::fprintf(record_, "touch %s %.9g %.9g", names[phase], double(location.x), double(location.y));
+    if (id != 0) std::fprintf(record_, " %d", id);
+    std::fputc('\n', record_);
 }
 
 void Sim::printReady() {
@@ -272,6 +296,7 @@ void Sim::stepFrames(long long n) {
 void Sim::touch(int phase, vq::Vec2 location, int id) {
     static const vq::TouchPhase phases[] = {vq::TouchPhase::Began, vq::TouchPhase::Moved,
                                             vq::TouchPhase::Ended, vq::TouchPhase::Cancelled};
+    if (record_) record(phase, location, id);
     platform_->touch(phases[phase], location, id);
     finishStep();
 }

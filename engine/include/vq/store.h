@@ -65,6 +65,8 @@ public:
     // The hook runs on the main thread, inside poll() or flush(), for each set whose value has
     // reached the disk, in the order of the sets; a set whose write failed gets no call.
     void setWriteHook(WriteHook hook) { hook_ = std::move(hook); }
+    // How many sets were accepted (a frame-time log names the frames that set a value).
+    std::uint64_t sets() const { return sets_; }
 
     // Waits until every value set so far is on disk (or its write has failed), then does what
     // poll() does. A frame never calls it; the platforms do before the background.
@@ -99,6 +101,7 @@ private:
     std::uint64_t settled_ = 0;    // the last write whose result poll() has seen
     std::vector<Report> reports_;  // sets whose hook waits for their write
     bool delivering_ = false;      // poll() is running the hook (which may set again)
+    std::uint64_t sets_ = 0;
 };
 
 // One program at a time on a data folder: an advisory lock (flock) on "<folder>/<name>.lock"

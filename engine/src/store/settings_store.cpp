@@ -141,6 +141,7 @@ bool SettingsStore::checkKey(std::string_view key) {
 void SettingsStore::set(std::string_view key, Type type, int value) {
     ensureOpen();
     if (!checkKey(key)) return;
+    ++sets_;
     auto it = values_.find(key);
     bool changed = true;
     if (it == values_.end()) {
