@@ -237,9 +237,10 @@ TEST_F(VfxContainerTest, ABurstWithACallbackRunsItOneSecondLater) {
     vq::Scene* stage = vq::Scene::create();
     vq::Director::instance().runWithScene(stage);
     int calls = 0;
-    vq::ParticleSystem* burst = VfxContainer::getInstance()->playVfxWithCallback(
+    // Held here: a spent burst leaves the stage, and nothing else keeps it.
+    const vq::RefPtr<vq::ParticleSystem> burst = VfxContainer::getInstance()->playVfxWithCallback(
         stage, {240, 300}, core::POMEGRANATE, vq::CallFunc::create([&calls] { ++calls; }));
-    ASSERT_NE(burst, nullptr);
+    ASSERT_NE(burst.get(), nullptr);
     EXPECT_EQ(burst->parent(), stage);
     EXPECT_EQ(burst->position(), vq::Vec2(240, 300));
     EXPECT_EQ(burst->texture()->name(), "pomegranateParticle.png");
