@@ -13,6 +13,13 @@
 //   SdlGeometry   the same scene in plain SDL: the program moves and turns its sprites itself and
 //                 hands all of them to one SDL_RenderGeometry call.
 //   SdlCopyEx     the same in plain SDL with one SDL_RenderCopyExF a sprite.
+//   SdlCopyExUnbatched  the same on a renderer made without SDL's batching, which is what SDL
+//                 gives a program that names its render driver and does not ask for batching.
+//
+// Every plain SDL renderer here (and the engine's SdlRenderer) is SDL's OpenGL driver with SDL's
+// command batching on: naming a driver (as this benchmark does, to measure the same driver on
+// every machine) turns batching off in SDL 2 unless SDL_HINT_RENDER_BATCHING asks for it, while a
+// program that lets SDL choose its driver, as SDL's users mostly do, gets it on.
 //   GlesPlain     the floor: the same scene in plain GL ES 2, the program writing its vertices
 //                 into one array, one glBufferData and one glDrawElements a frame.
 //
@@ -70,6 +77,8 @@ vq::Image ballPicture() {
 struct Gl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    SDL_Window* unbatchedWindow = nullptr;
+    SDL_Renderer* unbatched = nullptr;
     SDL_Window* glesWindow = nullptr;
     std::unique_ptr<vq::detail::GlesRenderer> gles;
     SDL_Window* plainWindow = nullptr;
@@ -82,6 +91,11 @@ struct Gl {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+        // The hint is read when a renderer is made.
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "0");
+        unbatchedWindow = SDL_CreateWindow("unbatched", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (unbatchedWindow) unbatched = SDL_CreateRenderer(unbatchedWindow, -1, SDL_RENDERER_ACCELERATED);
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         ok = renderer != nullptr;
@@ -200,9 +214,9 @@ struct PlainScene {
     SDL_Texture* texture = nullptr;
     std::vector<Ball> balls;
     float time = 0;
-    explicit PlainScene(int count) : balls(::balls(count)) {
+    explicit PlainScene(int count, SDL_Renderer* renderer = gl().renderer) : balls(::balls(count)) {
         const vq::Image image = ballPicture();
-        texture = SDL_CreateTexture(gl().renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
         SDL_UpdateTexture(texture, nullptr, image.pixels.data(), kSide * 4);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
@@ -264,10 +278,8 @@ void BM_SdlGeometry(benchmark::State& state) {
     state.counters["draws/frame"] = 1;
 }
 
-void BM_SdlCopyEx(benchmark::State& state) {
-    if (!haveGl(state)) return;
-    SDL_Renderer* r = gl().renderer;
-    PlainScene scene(static_cast<int>(state.range(0)));
+void sdlCopyEx(benchmark::State& state, SDL_Renderer* r) {
+    PlainScene scene(static_cast<int>(state.range(0)), r);
     for (auto _ : state) {
         scene.time += kFrame;
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -281,6 +293,19 @@ void BM_SdlCopyEx(benchmark::State& state) {
         SDL_RenderPresent(r);
     }
     state.counters["draws/frame"] = double(scene.balls.size());
+}
+
+void BM_SdlCopyEx(benchmark::State& state) {
+    if (haveGl(state)) sdlCopyEx(state, gl().renderer);
+}
+
+void BM_SdlCopyExUnbatched(benchmark::State& state) {
+    if (!haveGl(state)) return;
+    if (!gl().unbatched) {
+        state.SkipWithError("no renderer without batching");
+        return;
+    }
+    sdlCopyEx(state, gl().unbatched);
 }
 
 // The plain GL ES 2 program: a texture, a shader of a textured, coloured vertex, the vertices of
@@ -367,5 +392,6 @@ BENCHMARK(BM_EngineWalk)->Arg(100)->Arg(1000)->Arg(20000)->ArgName("n")->Unit(be
 BENCHMARK(BM_GlesPlain)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlGeometry)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlCopyEx)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlCopyExUnbatched)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

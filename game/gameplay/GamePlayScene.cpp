@@ -47,6 +47,8 @@ void bumpScore(vq::Label* label) {
 // cut for about four seconds. Fruits: three tapping records, or at most a wave's pair in the air
 // (they stay in the list after game over, when no new wave comes).
 constexpr std::size_t kSplashReserve = 32;
+// After the 0.8 s fade into the game.
+constexpr float kPrefetchPopupsAfter = 1.0f;
 constexpr std::size_t kFruitReserve = 16;
 constexpr std::size_t kSpawnPointReserve = 8;
 
@@ -95,6 +97,11 @@ void GamePlayScene::onEnter() {
     initUserExperince();
     // The loader does not ask for the per-frame step on its own.
     scheduleUpdate();
+    // The popups of a game decode their pictures on the picture worker once the fade is over, so
+    // that the frame a popup opens in does not.
+    scheduleOnce([](float) {
+        if (gamePopups().prefetchPictures) gamePopups().prefetchPictures();
+    }, "prefetchPopups", kPrefetchPopupsAfter);
 }
 
 void GamePlayScene::update(float dt) {

@@ -56,6 +56,8 @@ vq::ParticleSystem* VfxContainer::playVfx(vq::Node* node, vq::Vec2 position, cor
     emitter->setTexture(getTextureFromFruitType(kind));
     emitter->setPosition(position);
     emitter->setColor(vq::Color3B::white());
+    // A spent burst shows nothing; left in the scene it would grow every later frame's walk.
+    emitter->setAutoRemoveOnFinish(true);
     node->addChild(emitter);
     return emitter;
 }

@@ -26,7 +26,7 @@ public:
     // 0..4). Loads it if it is not cached yet; never null.
     vq::Texture* getTextureFromFruitType(core::FRUIT_TYPE kind);
     // One burst at `position` in `node`'s coordinates, added to `node` with the default z-order.
-    // The emitter stays a child of `node` after its particles are spent and goes with it.
+    // The emitter leaves `node` once its particles are spent (or goes with `node` before that).
     // Returns the emitter (not owned: `node` holds it).
     vq::ParticleSystem* playVfx(vq::Node* node, vq::Vec2 position, core::FRUIT_TYPE kind);
     // playVfx, then runs on `node` a 1.0 s delay followed by `callback`.

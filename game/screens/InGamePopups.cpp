@@ -4,7 +4,9 @@
 #include "screens/GameOver.h"
 #include "screens/PopupGamePause.h"
 #include "screens/PopupHighscore.h"
+#include "screens/PopupQuitGame.h"
 #include "screens/UserExperience.h"
+#include "vq/layout.h"
 #include "vq/scene.h"
 
 namespace screens {
@@ -19,6 +21,12 @@ void installInGamePopups() {
         if (!container || container->children().empty()) return false;
         const auto* over = dynamic_cast<const GameOver*>(container->children()[0]);
         return over && over->isWaitingForVideo();
+    };
+    popups.prefetchPictures = [] {
+        vq::LayoutLoader& loader = vq::LayoutLoader::instance();
+        for (const char* popup : {GameOver::CLASS_NAME, PopupGamePause::CLASS_NAME, PopupQuitGame::CLASS_NAME,
+                                  PopupHighscore::CLASS_NAME})
+            loader.prefetch(std::string(popup) + ".csb");
     };
     setGamePopups(popups);
 }

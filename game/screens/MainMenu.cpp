@@ -8,11 +8,13 @@
 #include "gameplay/GamePlayScene.h"
 #include "screens/KnifeSelector.h"
 #include "screens/SoundIcon.h"
+#include "screens/UserExperience.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
 #include "vq/button.h"
 #include "vq/director.h"
 #include "vq/event.h"
+#include "vq/layout.h"
 #include "vq/sprite.h"
 #include "vq/texture.h"
 
@@ -21,16 +23,30 @@ namespace {
 constexpr int kKnifeSelectorZ = 5;
 
 // What a game's first cuts and misses show: the fruits, their halves, their splashes and the miss
-// mark. Decoded while the menu is up, after its first frame, so that neither the start nor a cut
-// nor a miss waits for them.
-void preloadPlayPictures() {
+// mark.
+std::vector<std::string> playPictures() {
     namespace C = Marvok::Config;
-    for (const std::string* name : {&C::SPR_PINE_APPLE, &C::SPR_POMGRANATE, &C::SPR_GUAVA, &C::SPR_ORANGE,
-                                    &C::SPR_WATERMELON, &C::PIECE_PINEAPPLE, &C::PIECE_ORANGE, &C::PIECE_WATERMELON,
-                                    &C::PIECE_POMEGRANATE, &C::PIECE_GUAVA, &C::SPR_SPLASH_PINEAPPLE,
-                                    &C::SPR_SPLASH_ORANGE, &C::SPR_SPLASH_WATRMELON, &C::SPR_SPLASH_POMEGRANATE,
-                                    &C::SPR_SPLASH_GUAVA, &C::SPR_MARK_X})
-        vq::TextureCache::instance().add(*name);
+    return {C::SPR_PINE_APPLE,     C::SPR_POMGRANATE,        C::SPR_GUAVA,           C::SPR_ORANGE,
+            C::SPR_WATERMELON,     C::PIECE_PINEAPPLE,       C::PIECE_ORANGE,        C::PIECE_WATERMELON,
+            C::PIECE_POMEGRANATE,  C::PIECE_GUAVA,           C::SPR_SPLASH_PINEAPPLE, C::SPR_SPLASH_ORANGE,
+            C::SPR_SPLASH_WATRMELON, C::SPR_SPLASH_POMEGRANATE, C::SPR_SPLASH_GUAVA, C::SPR_MARK_X};
+}
+
+// After the menu's first frame the play pictures and the pictures of what the menu opens next
+// (the selector, the gameplay scene, the tutorial) start decoding on the picture worker; a few
+// frames later the play pictures are taken into the cache. So neither a frame of the menu, the
+// selector's opening, the start of a game nor its first cut or miss decodes a picture itself.
+constexpr float kTakePlayPicturesAfter = 0.5f;
+
+void prefetchWhatComesNext() {
+    vq::TextureCache::instance().prefetch(playPictures());
+    vq::LayoutLoader& loader = vq::LayoutLoader::instance();
+    for (const char* next : {KnifeSelector::CLASS_NAME, GamePlayScene::CLASS_NAME, UserExperience::CLASS_NAME})
+        loader.prefetch(std::string(next) + ".csb");
+}
+
+void takePlayPictures() {
+    for (const std::string& name : playPictures()) vq::TextureCache::instance().add(name);
 }
 }  // namespace
 
@@ -47,7 +63,8 @@ void MainMenu::onEnter() {
         vq::TextureCache::instance().add(
             Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
     }
-    scheduleOnce([](float) { preloadPlayPictures(); }, "preloadPlayPictures", 0);
+    scheduleOnce([](float) { prefetchWhatComesNext(); }, "prefetchWhatComesNext", 0);
+    scheduleOnce([](float) { takePlayPictures(); }, "takePlayPictures", kTakePlayPicturesAfter);
 }
 
 void MainMenu::initMemberVars() {

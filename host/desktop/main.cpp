@@ -17,6 +17,7 @@
 #include "app/Startup.h"
 #include "driver/json_out.h"
 #include "driver/snapshot.h"
+#include "frame_times.h"
 #include "host_ui.h"
 #include "java_host.h"
 #include "options.h"
@@ -119,6 +120,14 @@ int main(int argc, char** argv) {
         }
         recorder = std::make_unique<desktop::SessionRecorder>(recordFile, seed);
     }
+    std::ofstream frameTimesFile;
+    if (!opt.frameTimesPath.empty()) {
+        frameTimesFile.open(opt.frameTimesPath, std::ios::binary | std::ios::trunc);
+        if (!frameTimesFile) {
+            std::fprintf(stderr, "velquar: %s: cannot write the frame times\n", opt.frameTimesPath.c_str());
+            return 1;
+        }
+    }
 
     // The JVM starts once the first frame has been shown; the game's host calls wait for it.
     desktop::JavaHost java;
@@ -150,12 +159,20 @@ int main(int argc, char** argv) {
     // Screens and popups coming and going, for whoever reads the log next to a recording.
     vq::Node::setStageHook([](vq::Node* node, bool entered) {
         if (node->customClassName().empty()) return;
+        desktop::FrameTimes::noteStage(node, entered);
         vq::log("desktop: frame %llu: %s %s", static_cast<unsigned long long>(vq::Director::instance().totalFrames()),
                 node->customClassName().c_str(), entered ? "enters" : "leaves");
     });
 
-    int rc = startup.run(&current);
+    std::unique_ptr<desktop::FrameTimes> frameTimes;
+    if (frameTimesFile.is_open()) frameTimes = std::make_unique<desktop::FrameTimes>(frameTimesFile, current);
+    int rc = startup.run(frameTimes ? static_cast<vq::DesktopListener*>(frameTimes.get()) : &current);
     vq::Node::setStageHook(nullptr);
+    if (frameTimes && !frameTimes->finish()) {
+        vq::log("desktop: %s: cannot write the frame times", opt.frameTimesPath.c_str());
+        rc = 1;
+    }
+    frameTimes.reset();
 
     if (rc == 0) {
         const std::uint64_t frame = vq::Director::instance().totalFrames();

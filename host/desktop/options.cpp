@@ -36,7 +36,7 @@ const char* usageText() {
            "               [--no-vsync] [--fast] [--software | --render-driver NAME] [--no-jvm]\n"
            "               [--host-jar FILE] [--script FILE] [--script-fingers]\n"
            "               [--screenshot-at FRAME PATH]... [--shots DIR] [--state-out FILE]\n"
-           "               [--jvm-option OPT]...\n"
+           "               [--frame-times FILE] [--jvm-option OPT]...\n"
            "  --data DIR       the folder for stored settings (default: $XDG_DATA_HOME/velquar)\n"
            "  --seed N         seed of the game's random numbers (default: a new one, logged)\n"
            "  --record FILE    write the session as a velquar-sim script that replays it\n"
@@ -54,6 +54,7 @@ const char* usageText() {
            "  --screenshot-at FRAME PATH  save the window as a PNG at that frame\n"
            "  --shots DIR      where F12 saves window screenshots (default: .)\n"
            "  --state-out FILE write the final game state (velquar-sim's snapshot) as JSON\n"
+           "  --frame-times FILE  write each frame's CPU time and what happened in it, at exit\n"
            "  --jvm-option OPT an extra option for the JVM (e.g. -Xcheck:jni)\n"
            "Keys: the mouse is the finger, Escape is the back key, F12 saves a screenshot.\n";
 }
@@ -83,6 +84,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (!value(out.scriptPath)) return false;
         } else if (a == "--state-out") {
             if (!value(out.statePath)) return false;
+        } else if (a == "--frame-times") {
+            if (!value(out.frameTimesPath)) return false;
         } else if (a == "--shots") {
             if (!value(out.shotsDir)) return false;
         } else if (a == "--render-driver") {

@@ -17,6 +17,7 @@ struct Options {
     std::string scriptPath;   // --script: input commands (test hook)
     bool scriptFingers = false;  // --script-fingers: its touches as a touch screen's
     std::string statePath;    // --state-out: the final state as JSON
+    std::string frameTimesPath;  // --frame-times: each frame's CPU time and what happened in it
     std::string shotsDir = ".";  // --shots: where F12 puts window screenshots
     std::vector<std::pair<std::uint64_t, std::string>> screenshotsAt;  // --screenshot-at FRAME PATH
     int width = 0, height = 0;  // --window WxH

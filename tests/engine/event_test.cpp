@@ -63,6 +63,119 @@ TEST_F(EventTest, TopmostNodeFirstBetweenTheFixedPriorities) {
                                               "scene", "fixed 2"}));
 }
 
+// The scene is walked to order the listeners only when the tree changed around a listener's
+// node, and the order is always the one a fresh walk gives.
+class EventOrderTest : public EventTest {
+protected:
+    using Order = std::vector<std::string>;
+    void SetUp() override {
+        EventTest::SetUp();
+        s = stage();
+        a = named(s, "a", 0);
+        b = named(s, "b", 1);
+        box = Node::create();  // no listener of its own
+        box->retain();
+        c = named(box, "c", 0);
+        for (Node* n : {a, b, c}) listen(n, "e", n->name());
+        EXPECT_EQ(order(), (Order{"b", "a"}));  // c is not on stage
+    }
+    void TearDown() override {
+        box->release();
+        EventTest::TearDown();
+    }
+    Order order() {
+        log_.clear();
+        events().dispatchCustomEvent("e");
+        return log_;
+    }
+    // The order after a walk forced now: what the cached order must always be.
+    Order walkedOrder() {
+        events().sceneGraphChanged();
+        return order();
+    }
+    // The order at the next dispatch, and whether that dispatch walked the scene.
+    Order orderAfterChange(bool& didWalk) {
+        const std::uint64_t before = events().orderWalks();
+        Order o = order();
+        didWalk = events().orderWalks() != before;
+        EXPECT_EQ(o, walkedOrder());
+        return o;
+    }
+    Scene* s = nullptr;
+    Node *a = nullptr, *b = nullptr, *box = nullptr, *c = nullptr;
+    bool walked = false;
+};
+
+TEST_F(EventOrderTest, NothingChangedOrOnlyNodesWithoutListenersChangedNeedsNoWalk) {
+    EXPECT_EQ(orderAfterChange(walked), (Order{"b", "a"}));
+    EXPECT_FALSE(walked);
+    for (int i = 0; i < 3; ++i) {  // touches too
+        Touch t;
+        events().dispatchTouches(TouchPhase::Began, {t});
+        events().dispatchTouches(TouchPhase::Ended, {t});
+    }
+    Node* plain = named(s, "plain", 5);
+    plain->setZOrder(-3);
+    plain->setVisible(false);
+    named(a, "leaf", 2)->removeFromParent();
+    plain->removeFromParent();
+    EXPECT_EQ(orderAfterChange(walked), (Order{"b", "a"}));
+    EXPECT_FALSE(walked);
+}
+
+TEST_F(EventOrderTest, ASubtreeHoldingAListenersNodeAddedOrRemoved) {
+    s->addChild(box, 2);
+    EXPECT_EQ(orderAfterChange(walked), (Order{"c", "b", "a"}));
+    EXPECT_TRUE(walked);
+    box->removeFromParent(false);  // without clean-up: c keeps its listener
+    EXPECT_EQ(orderAfterChange(walked), (Order{"b", "a"}));
+    EXPECT_TRUE(walked);
+    b->addChild(box, 1);  // elsewhere: drawn above b, below a's later z
+    EXPECT_EQ(orderAfterChange(walked), (Order{"c", "b", "a"}));
+    EXPECT_TRUE(walked);
+    a->setZOrder(3);
+    EXPECT_EQ(orderAfterChange(walked), (Order{"a", "c", "b"}));
+    // A listener added to a node already on stage, and removed again.
+    EventListenerCustom* l = listen(box, "e", "box");
+    EXPECT_EQ(orderAfterChange(walked), (Order{"a", "c", "box", "b"}));
+    EXPECT_TRUE(walked);
+    events().removeListener(l);
+    EXPECT_EQ(orderAfterChange(walked), (Order{"a", "c", "b"}));
+    EXPECT_TRUE(walked);
+}
+
+TEST_F(EventOrderTest, AnAncestorWithoutAListenerReordered) {
+    s->addChild(box, 2);
+    EXPECT_EQ(order(), (Order{"c", "b", "a"}));
+    box->setZOrder(-1);  // the wrapper goes below everything, its listener with it
+    EXPECT_EQ(orderAfterChange(walked), (Order{"b", "a", "c"}));
+    EXPECT_TRUE(walked);
+    b->setZOrder(-2);
+    EXPECT_EQ(orderAfterChange(walked), (Order{"a", "c", "b"}));
+    EXPECT_TRUE(walked);
+}
+
+TEST_F(EventOrderTest, AListenersNodeHiddenKeepsItsTurn) {
+    s->addChild(box, 2);
+    EXPECT_EQ(order(), (Order{"c", "b", "a"}));
+    box->setVisible(false);  // a hidden node still hears events, in its place in the tree
+    EXPECT_EQ(orderAfterChange(walked), (Order{"c", "b", "a"}));
+    EXPECT_TRUE(walked);
+    box->setVisible(true);
+    b->setVisible(false);
+    EXPECT_EQ(orderAfterChange(walked), (Order{"c", "b", "a"}));
+}
+
+TEST_F(EventOrderTest, AnotherSceneIsWalkedAtItsFirstDispatch) {
+    Scene* next = Scene::create();
+    Node* d = named(next, "d", 0);
+    listen(d, "e", "d");
+    Director::instance().replaceScene(next);
+    frames(1);
+    EXPECT_EQ(orderAfterChange(walked), (Order{"d"}));
+    EXPECT_TRUE(walked);
+}
+
 TEST_F(EventTest, ListenersActOnlyOnStageAndGoWithTheirNode) {
     RefPtr<Node> n(Node::create());
     listen(n.get(), "e", "n");

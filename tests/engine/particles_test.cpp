@@ -311,6 +311,36 @@ TEST_F(ParticlesTest, ASpentSystemOnStageNeedsNoFrameStepUntilReset) {
     Director::instance().reset();
 }
 
+// Asked to, a system leaves its parent in the frame step that finds it spent, never earlier.
+TEST_F(ParticlesTest, ASystemAskedToLeavesItsParentOnceSpent) {
+    TempDir dir;
+    dir.writePicture("juice & pulp.png", 4, 4);
+    dir.writeText("burst.plist", kBurst);
+    Scene* scene = Scene::create();
+    RefPtr<ParticleSystem> p = ParticleSystem::create("burst.plist");
+    ASSERT_NE(p.get(), nullptr);
+    p->setAutoRemoveOnFinish(true);
+    scene->addChild(p.get());
+    Director::instance().runWithScene(scene);
+    int frames = 0;
+    while (p->parent() && frames < 600) {
+        if (!p->isActive() && p->particleCount() == 0) {
+            ADD_FAILURE() << "still on stage one step after it was spent";
+            break;
+        }
+        Director::instance().drawFrame(1.0f / 60);
+        ++frames;
+    }
+    EXPECT_EQ(p->parent(), nullptr);
+    EXPECT_FALSE(p->isActive());
+    EXPECT_EQ(p->particleCount(), 0);
+    EXPECT_FALSE(p->isRunning());
+    EXPECT_FALSE(p->isUpdateScheduled());
+    EXPECT_GT(frames, 15);  // it emitted for its 0.25 s and its particles lived out their life
+    EXPECT_LT(frames, 600);
+    Director::instance().reset();
+}
+
 TEST_F(ParticlesTest, DrawsInOneBatchWithTheReplacedTextureAndReplaysFromASeed) {
     TempDir dir;
     dir.writePicture("a.png", 4, 4);

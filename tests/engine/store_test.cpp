@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +18,10 @@
 
 #include "io_fixtures.h"
 #include "settings_file.h"
+#include "store/store_writer.h"
+#include "vq/director.h"
 #include "vq/files.h"
+#include "vq/platform.h"
 
 namespace {
 
@@ -46,6 +53,7 @@ protected:
         store.setBool("KEY_GAME_SOUND", false);
         store.setInteger("KEY_TOTAL_FRUIT_SMASH", 1234567);
         store.setInteger("KEY_HIGHEST_SCORE", -42);
+        store.flush();
     }
     void expectSample() {
         EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 3);
@@ -109,9 +117,10 @@ TEST_F(StoreTest, ValuesSurviveARestart) {
     EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(StoreTest, EverySetIsOnDiskWhenItReturns) {
+TEST_F(StoreTest, EverySetIsOnDiskAfterAFlush) {
     storeSample();
     store.setInteger("KEY_HIGHEST_SCORE", 99);
+    store.flush();
     // Read by a second store from a copy made right now, without closing the first one.
     const std::string copy = dir + "copy.vqs";
     writeAll(copy, readAll(path));
@@ -123,9 +132,121 @@ TEST_F(StoreTest, EverySetIsOnDiskWhenItReturns) {
     EXPECT_TRUE(lines.empty());
 }
 
+// Holds the store's writer before each write until released: the disk, slowed at will.
+class WriterGate {
+public:
+    WriterGate() {
+        vq::detail::StoreWriter::setGateForTesting([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++writes_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        });
+    }
+    ~WriterGate() {
+        release();
+        vq::SettingsStore::instance().flush();  // the writer is done with the gate
+        vq::detail::StoreWriter::setGateForTesting({});
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void waitForWrite(int n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return writes_ >= n; });
+    }
+    int writes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return writes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int writes_ = 0;
+    bool open_ = false;
+};
+
+struct BackgroundCounter : vq::Application {
+    bool didFinishLaunching() override { return true; }
+    void didEnterBackground() override { ++backgrounds; }
+    int backgrounds = 0;
+};
+
+// A frame that sets a value does not wait for the disk; the sets that come while a write runs go
+// out together in the next one; the background waits until all of them are on disk.
+TEST_F(StoreTest, AFrameThatSetsReturnsBeforeTheWriteAndTheBackgroundWaitsForIt) {
+    storeSample();
+    const std::string before = readAll(path);
+    std::vector<std::string> reported;
+    store.setWriteHook([&](const std::string& key, const std::string& json) {
+        reported.push_back(key + "=" + json);
+    });
+    vq::Director& director = vq::Director::instance();
+    {
+        WriterGate gate;
+        director.runOnMainThread([this] { store.setInteger("KEY_HIGHEST_SCORE", 7); });
+        director.drawFrame(1.0f / 60);  // returns with the writer held
+        gate.waitForWrite(1);
+        EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 7);  // in memory at once
+        director.runOnMainThread([this] {
+            store.setBool("KEY_GAME_SOUND", true);
+            store.setInteger("KEY_SELECTED_KNIFE", 4);
+        });
+        director.drawFrame(1.0f / 60);
+        director.drawFrame(1.0f / 60);
+        EXPECT_TRUE(reported.empty());  // nothing has reached the disk
+        EXPECT_EQ(readAll(path), before);
+
+        BackgroundCounter app;
+        vq::HeadlessPlatform platform;
+        std::thread disk([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate.release();
+        });
+        platform.background(app);
+        disk.join();
+        EXPECT_EQ(app.backgrounds, 1);
+        EXPECT_EQ(reported, (std::vector<std::string>{"KEY_HIGHEST_SCORE=7", "KEY_GAME_SOUND=true",
+                                                      "KEY_SELECTED_KNIFE=4"}));
+        EXPECT_EQ(gate.writes(), 2);  // the two later sets were written by one write
+    }
+    const std::string copy = dir + "copy.vqs";
+    writeAll(copy, readAll(path));
+    store.open(copy);
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 7);
+    EXPECT_TRUE(store.getBool("KEY_GAME_SOUND", false));
+    EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 4);
+    EXPECT_TRUE(lines.empty());
+    director.reset();
+}
+
+// A program that ends by exit() (or by returning from main) waits for the writer first.
+TEST_F(StoreTest, ValuesSetJustBeforeExitAreOnDisk) {
+    store.flush();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A slow disk: without the wait at exit the process would be gone before the write.
+        vq::detail::StoreWriter::setGateForTesting(
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        store.setInteger("KEY_HIGHEST_SCORE", 41);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    store.reload();
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 41);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(StoreTest, FileFormatIsVersionedSortedAndChecksummed) {
     store.setInteger("KEY_HIGHEST_SCORE", 12);
     store.setBool("KEY_GAME_SOUND", true);
+    store.flush();
     const std::string body = "velquar-settings 1\n"
                              "bool KEY_GAME_SOUND true\n"
                              "int KEY_HIGHEST_SCORE 12\n";
@@ -160,6 +281,8 @@ TEST_F(StoreTest, WriteHookSeesEverySetAfterItIsStored) {
     store.setBool("B", false);
     store.setInteger("A", 3);  // unchanged: still a set the game made
     store.setInteger("bad key", 1);
+    EXPECT_TRUE(calls.empty());  // the hook runs when the writer's results are taken
+    store.flush();
     EXPECT_EQ(calls, (std::vector<std::string>{"A=3", "B=true", "C=-7", "B=false", "A=3"}));
 }
 
@@ -293,8 +416,10 @@ TEST_F(StoreTest, CrashBetweenTheTwoWrites) {
     // The backup is written first: a crash before the main file's rename leaves the main file one
     // set behind. It is whole, so it is used as it is.
     store.setInteger("KEY_HIGHEST_SCORE", 1);
+    store.flush();
     const std::string older = readAll(path);
     store.setInteger("KEY_HIGHEST_SCORE", 2);
+    store.flush();
     writeAll(path, older);
     store.reload();
     EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 1);
@@ -318,15 +443,34 @@ TEST_F(StoreTest, FirstUseOpensTheDefaultFileInTheWritableFolder) {
     EXPECT_EQ(store.getInteger("KEY_SELECTED_KNIFE", 0), 2);  // reopened lazily
 }
 
-TEST_F(StoreTest, AFailingWriteKeepsTheValueAndIsLoggedOnce) {
+// A value that did not reach the disk is kept in memory and logged once, and no one is told it
+// was stored; once the disk takes writes again, the next set writes everything.
+TEST_F(StoreTest, AFailingWriteKeepsTheValueIsLoggedOnceAndIsNotReportedAsStored) {
+    std::vector<std::string> reported;
+    store.setWriteHook([&](const std::string& key, const std::string& json) {
+        reported.push_back(key + "=" + json);
+    });
     writeAll(dir + "plain", "a file where a folder should be");
     store.open(dir + "plain/settings.vqs");
     store.setInteger("KEY_HIGHEST_SCORE", 5);
+    store.flush();
     store.setInteger("KEY_HIGHEST_SCORE", 6);
+    store.setInteger("KEY_HIGHEST_SCORE", 6);  // unchanged, but not on disk either
+    store.flush();
     EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 6);
+    EXPECT_TRUE(reported.empty());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("store: " + dir + "plain/settings.vqs: cannot create ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(", the value is kept for this run only"), std::string::npos);
+
+    std::remove((dir + "plain").c_str());  // room again
+    store.setBool("KEY_GAME_SOUND", false);
+    store.flush();
+    EXPECT_EQ(reported, std::vector<std::string>{"KEY_GAME_SOUND=false"});
+    store.reload();
+    EXPECT_EQ(store.getInteger("KEY_HIGHEST_SCORE", 0), 6);
+    EXPECT_FALSE(store.getBool("KEY_GAME_SOUND", true));
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 // Whatever sits at the file's name, the store reads only a regular file of a sane size, never
@@ -385,10 +529,12 @@ TEST_F(StoreTest, TwoProcessesWritingOneFileNeverShareATemporaryName) {
     auto writer = [&](const char* key) {
         store.open(path);  // may load some of the other's values: they are in the file
         for (int i = 1; i <= kSets; ++i) store.setInteger(key, i);
+        store.flush();
     };
     // Both files exist before either writer opens them; a store opened while only the backup
     // exists rightly recovers it (and says so).
     store.setInteger("KEY_START", 1);
+    store.flush();  // a fork while the writer holds its lock would leave the child a locked one
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -410,6 +556,7 @@ TEST_F(StoreTest, TwoProcessesWritingOneFileNeverShareATemporaryName) {
 // of a writer still running.
 TEST_F(StoreTest, TemporariesOfWritersThatAreGoneAreRemoved) {
     store.setInteger("KEY_HIGHEST_SCORE", 1);
+    store.flush();
     const pid_t gone = ::fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) ::_exit(0);

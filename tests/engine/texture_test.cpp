@@ -1,7 +1,9 @@
 #include "vq/texture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -332,6 +336,46 @@ TEST_F(TextureTest, PrefetchedPicturesComeOutAsAddWouldLoadThem) {
                                                    "texture: missing.png: not found",
                                                    "texture: folder.png: is a directory"}));
     }
+}
+
+// A process that may make no more threads (a real limit: RLIMIT_NPROC, for a user other than
+// root) still gets every prefetched picture, decoded on its own thread, and nothing is thrown.
+TEST_F(TextureTest, WithoutADecodingThreadPicturesAreDecodedByTheCaller) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        names.push_back("p" + std::to_string(i) + ".png");
+        writePicture(names.back(), gradient(20 + i, 10));
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // readable by the user the child becomes
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A fork keeps only this thread; a worker of the parent is not the child's.
+        if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(4);
+        bool threadRefused = false;
+        try {
+            std::thread([] {}).join();
+        } catch (const std::system_error&) {
+            threadRefused = true;
+        }
+        if (!threadRefused) ::_exit(5);  // the limit does not hold here: nothing would be shown
+        try {
+            cache.prefetch(names);
+            for (int i = 0; i < 4; ++i) {
+                const vq::Texture* t = cache.add(names[std::size_t(i)]);
+                if (t->isPlaceholder() || pixelsOf(t) != gradient(20 + i, 10).pixels) ::_exit(6);
+            }
+        } catch (...) {
+            ::_exit(7);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(TextureTest, APrefetchIsDroppedWhenAnotherFileNowStandsFirstOrTheCacheIsCleared) {

@@ -39,7 +39,6 @@ using driver::runningSceneClass;
 // The length of one frame, as the game set it.
 double frameSeconds() { return vq::Director::instance().animationInterval(); }
 
-constexpr double kCapSeconds = 300;
 constexpr int kTappingTarget = 20;
 constexpr int kWaveTarget = 30;
 // How long the bot waits at most for a screen to show up before it gives up on the run.
@@ -394,7 +393,7 @@ Result Bot::playOne() {
     lastFruit_ = nullptr;
     flights_.clear();
     const long long start = static_cast<long long>(vq::Director::instance().totalFrames());
-    const long long cap = start + static_cast<long long>(std::lround(kCapSeconds / frameSeconds()));
+    const long long cap = start + static_cast<long long>(std::lround(sim_.options().capSeconds / frameSeconds()));
     LocalDataSaveManager* data = LocalDataSaveManager::getInstance();
     while (!sim_.ended()) {
         scene = runningGameplay();

@@ -16,7 +16,8 @@ namespace {
 
 const char* kUsage =
     "usage: velquar-sim [--seed N] [--data DIR] [--res DIR] [--script FILE] [--crash-dir DIR] [--no-jvm]\n"
-    "       velquar-sim --autoplay tapping|wave [--games N] [--seed N] [--data DIR] [--res DIR]\n";
+    "       velquar-sim --autoplay tapping|wave [--games N] [--seed N] [--data DIR] [--res DIR]\n"
+    "                   [--cap SECONDS] [--record FILE]\n";
 
 int badArguments(const std::string& why) {
     std::fprintf(stderr, "velquar-sim: %s\n%s", why.c_str(), kUsage);
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     sim::Options options;
     bool autoplay = false;
     bool seedGiven = false;
-    bool gamesGiven = false;
+    const char* autoplayOption = nullptr;  // the last option given that only the bot takes
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -83,7 +84,17 @@ int main(int argc, char** argv) {
             if (!toUnsigned(value("--games"), 100000, n) || n == 0)
                 return badArguments("--games needs a whole number from 1 to 100000");
             options.games = static_cast<int>(n);
-            gamesGiven = true;
+            autoplayOption = "--games";
+        } else if (arg == "--cap") {
+            if (!toUnsigned(value("--cap"), 86400, n) || n == 0)
+                return badArguments("--cap needs a whole number of seconds from 1 to 86400");
+            options.capSeconds = double(n);
+            autoplayOption = "--cap";
+        } else if (arg == "--record") {
+            const char* v = value("--record");
+            if (!v || !*v) return badArguments("--record needs a file");
+            options.recordPath = v;
+            autoplayOption = "--record";
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -93,7 +104,7 @@ int main(int argc, char** argv) {
     }
     if (autoplay && !options.script.empty())
         return badArguments("--autoplay and --script do not go together");
-    if (gamesGiven && !autoplay) return badArguments("--games goes with --autoplay");
+    if (autoplayOption && !autoplay) return badArguments(std::string(autoplayOption) + " goes with --autoplay");
 
     std::FILE* in = stdin;
     if (!options.script.empty()) {

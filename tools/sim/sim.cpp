@@ -73,6 +73,10 @@ Sim::Sim(Options options) : options_(std::move(options)), mainThread_(std::this_
 }
 
 Sim::~Sim() {
+    if (record_) {
+        record(-1, {}, 0);  // the frames after the last touch
+        std::fclose(record_);
+    }
     settle();
     removeHooks();
     gSim = nullptr;
@@ -137,7 +141,27 @@ bool Sim::start(std::string& whyNot) {
         return false;
     }
     stepFrames(vq::SessionLog::kStartFrames);
+    if (!options_.recordPath.empty()) {
+        record_ = std::fopen(options_.recordPath.c_str(), "w");
+        if (!record_) {
+            whyNot = "cannot write " + options_.recordPath;
+            return false;
+        }
+        recordedFrame_ = vq::Director::instance().totalFrames();
+    }
     return true;
+}
+
+void Sim::record(int phase, vq::Vec2 location, int id) {
+    static const char* const names[] = {"down", "move", "up", "cancel"};
+    const unsigned long long frame = vq::Director::instance().totalFrames();
+    if (frame > recordedFrame_) std::fprintf(record_, "step %llu\n", frame - recordedFrame_);
+    recordedFrame_ = frame;
+    // Nine significant digits read back as the same float.
+    if (phase < 0) return;
+    std::fprintf(record_, "touch %s %.9g %.9g", names[phase], double(location.x), double(location.y));
+    if (id != 0) std::fprintf(record_, " %d", id);
+    std::fputc('\n', record_);
 }
 
 void Sim::printReady() {
@@ -252,7 +276,10 @@ void Sim::settle() {
     for (Json& e : events) emit(std::move(e));
 }
 
-void Sim::checkEnd() {
+void Sim::finishStep() {
+    // The store writes on a thread of its own; waiting for it here puts its "store" events (and
+    // a failed write's log line) in the same place of the output on every run.
+    vq::SettingsStore::instance().flush();
     if (ended_ || !vq::Director::instance().isEnding()) return;
     ended_ = true;
     emit(makeEvent("end"));
@@ -262,15 +289,16 @@ void Sim::stepFrames(long long n) {
     for (long long i = 0; i < n && !ended_; ++i) {
         settle();
         platform_->stepFrames(1);
-        checkEnd();
+        finishStep();
     }
 }
 
 void Sim::touch(int phase, vq::Vec2 location, int id) {
     static const vq::TouchPhase phases[] = {vq::TouchPhase::Began, vq::TouchPhase::Moved,
                                             vq::TouchPhase::Ended, vq::TouchPhase::Cancelled};
+    if (record_) record(phase, location, id);
     platform_->touch(phases[phase], location, id);
-    checkEnd();
+    finishStep();
 }
 
 void Sim::tap(vq::Vec2 location) {
@@ -344,7 +372,7 @@ Json Sim::execute(const driver::Command& c) {
             break;
         case K::Key:
             platform_->key(static_cast<vq::KeyCode>(c.keyCode));
-            checkEnd();
+            finishStep();
             break;
         case K::Background:
             platform_->background(*app_);
@@ -359,7 +387,7 @@ Json Sim::execute(const driver::Command& c) {
             const bool ok = c.kind == K::HostRewarded ? host_.rewardedVideoFinished(c.flag, error)
                             : c.kind == K::HostAdsAvailable ? host_.adsAvailable(c.flag, error)
                                                             : host_.adsValidate(c.flag, error);
-            checkEnd();
+            finishStep();
             if (!ok) failure(error);
             break;
         }

@@ -40,6 +40,8 @@ struct Options {
     // --autoplay MODE --games N
     std::string autoplay;
     int games = 10;
+    double capSeconds = 300;  // --cap S: a bot game longer than this is quit through the pause popup
+    std::string recordPath;   // --record FILE: the bot's input as a script the desktop plays
 };
 
 class Sim {
@@ -71,6 +73,7 @@ public:
     // A tap at the centre of the topmost visible button named `name`; false if there is none.
     bool click(const std::string& name);
     bool ended() const { return ended_; }
+    const Options& options() const { return options_; }
 
     // Prints one event line now (main thread) or queues it (other threads).
     void emit(Json event);
@@ -81,10 +84,15 @@ private:
     Json execute(const driver::Command& c);
     // Waits for the plug-in and prints what other threads queued meanwhile.
     void settle();
-    void checkEnd();
+    // After every frame and every input: waits for the store's writer, then notes an ended game.
+    void finishStep();
     void installHooks();
     void removeHooks();
 
+    // --record: every touch as a script line, after a `step` for the frames since the last one.
+    void record(int phase, vq::Vec2 location, int id);
+    std::FILE* record_ = nullptr;
+    unsigned long long recordedFrame_ = 0;
     Options options_;
     std::thread::id mainThread_;
     std::unique_ptr<vq::HeadlessPlatform> platform_;

@@ -35,6 +35,9 @@ public:
 class Platform {
 public:
     virtual ~Platform() = default;
+    // What every platform does when the application goes to the background: tells `app`, then
+    // waits until every value set is on disk (a phone may end the process from then on).
+    static void sendToBackground(Application& app);
     static Platform* current();
     static void setCurrent(Platform* platform);
     // Makes the view the application asked for: a window on the desktop, a virtual surface here.

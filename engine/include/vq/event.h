@@ -15,6 +15,7 @@
 // keys.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +157,12 @@ public:
     void dispatchTouches(TouchPhase phase, const std::vector<Touch>& touches);
     void dispatchKey(KeyCode code, bool pressed);
 
+    // The tree changed where a listener's node is (added, removed, reordered, hidden): the
+    // listeners are ordered again at the next dispatch. Nodes and the director call it.
+    void sceneGraphChanged() { orderStale_ = true; }
+    // How many times a dispatch walked the scene to order the listeners (tests, the frame log).
+    std::uint64_t orderWalks() const { return orderWalks_; }
+
     // Tools observe custom events (velquar-sim's "custom" event).
     using CustomHook = std::function<void(const std::string& name, void* userData)>;
     void setCustomEventHook(CustomHook hook) { customHook_ = std::move(hook); }
@@ -169,6 +176,10 @@ private:
     struct Impl;
     // node: scene-graph priority (priority unused); null: fixed priority.
     void registerListener(EventListener* listener, Node* node, int priority);
+    // The count of listeners tied to a node, kept with Node::listenerNodes_ up its tree.
+    bool canAddNodeListener(const Node* node) const;
+    void addNodeListener(Node* node);
+    void dropNodeListener(Node* node);
     // The listeners of the given kinds (bit per Kind) that may act now, in priority order, in a
     // buffer of this dispatch depth.
     std::vector<EventListener*>& collect(int kindMask, const std::string* customName);
@@ -198,6 +209,8 @@ private:
     void compact();
     Impl* impl_;
     CustomHook customHook_;
+    bool orderStale_ = true;
+    std::uint64_t orderWalks_ = 0;
 };
 
 }  // namespace vq

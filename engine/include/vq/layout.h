@@ -9,6 +9,7 @@
 // "layout: GameOver.csb: /mainNode/btnQuit: unknown kind 'buton'", and load() returns null.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -96,6 +97,8 @@ public:
     // say, finds them done. Logs nothing: a file that is missing or broken is left to load(),
     // which logs and builds exactly what it would have without this.
     void prefetch(const std::string& file);
+    // How many files load() has read (a frame-time log names the frames that read one).
+    std::uint64_t loads() const { return loads_; }
     // Parses only; false after logging the problem.
     [[nodiscard]] bool parse(const std::string& file, const std::string& text, NodeDesc& root);
     // Builds from an already parsed description.
@@ -120,6 +123,7 @@ private:
     LayoutLoader() = default;
     std::map<std::string, ReaderFactory> readers_;
     std::string building_;
+    std::uint64_t loads_ = 0;
 };
 
 }  // namespace vq

@@ -68,7 +68,10 @@ public:
     Vec2 anchorPoint() const { return anchor_; }
     virtual void setContentSize(Size s) { contentSize_ = s; dirty(); }
     Size contentSize() const { return contentSize_; }
-    void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v) {
+        if (v != visible_ && listenerNodes_ > 0) listenerTreeChanged();
+        visible_ = v;
+    }
     bool isVisible() const { return visible_; }
     void setOpacity(std::uint8_t o) { opacity_ = o; }
     std::uint8_t opacity() const { return opacity_; }
@@ -168,6 +171,10 @@ private:
     friend void detail::assignEventOrder(Node* root, unsigned& counter);
 
     void dirty() { worldDirty_ = true; }
+    // Adds n to listenerNodes_ here and up to the root.
+    void addListenerNodes(int n);
+    // This subtree holds a listener's node: where it is decides the order of listeners.
+    void listenerTreeChanged() const;
     void insertChild(Node* child);
     // Runs onEnter on this node, then on each child's subtree; enterTree/exitTree are what the
     // tree and the director call.
@@ -206,8 +213,12 @@ private:
     Node* parent_ = nullptr;
     Action* firstAction_ = nullptr;  // the actions running on this node, first started first
     Action* lastAction_ = nullptr;
-    unsigned listenerCount_ = 0;  // scene-graph listeners tied to this node
-    unsigned eventOrder_ = 0;     // drawing order, filled by the dispatcher for one dispatch
+    // Scene-graph listeners tied to this node, and nodes of this subtree (itself included) that
+    // have one: a change of the tree that moves none of them leaves the listener order alone.
+    // 16 bits each keep a sprite on its three cache lines.
+    std::uint16_t listenerCount_ = 0;
+    std::uint16_t listenerNodes_ = 0;
+    unsigned eventOrder_ = 0;     // drawing order, filled by the dispatcher when the tree changed
     // Names are for looking nodes up and for tools, never for a frame: kept apart, and only
     // for the nodes that have one.
     struct Names {

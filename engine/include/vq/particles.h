@@ -1,6 +1,7 @@
 // A particle system read from a description file in the plist format of the common particle
 // designers (gravity emitters). It emits for its duration (-1: forever), then stops emitting and
-// stays as a node; its particles live out their life span. Particles live in the node's own space
+// stays as a node (or leaves its parent, with setAutoRemoveOnFinish); its particles live out
+// their life span. Particles live in the node's own space
 // (they move, turn and scale with the node); the emitter sits at the node's origin. Random numbers
 // come only from vq::randomFloat, so a seed replays a burst exactly. It steps itself while on stage.
 #pragma once
@@ -51,6 +52,10 @@ public:
     int particleCount() const { return count_; }
     void stopSystem() { active_ = false; }
     void resetSystem();
+    // Once emission has ended and the last particle has died, the system removes itself from its
+    // parent (with clean-up), in the frame step that finds it spent. Off by default.
+    void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }
+    bool isAutoRemoveOnFinish() const { return autoRemove_; }
 
     void update(float dt) override;
     void onEnter() override;
@@ -73,6 +78,7 @@ private:
     int count_ = 0;
     float elapsed_ = 0, emitCounter_ = 0;
     bool active_ = true;
+    bool autoRemove_ = false;
 };
 
 }  // namespace vq

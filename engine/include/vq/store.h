@@ -1,22 +1,28 @@
 // The key-value settings store: integers and booleans under plain keys, kept in one file in the
 // writable folder ("settings.vqs" unless open() names another).
 //
-// Every set is on disk when it returns: the whole store is written to a new file, synced and
-// renamed over the old one, first for the backup copy (<file>.bak), then for the main file. A main
-// file that is cut short or damaged is reported once in the log and the backup is used (or the
-// store starts empty if there is no good backup); the main file is then rewritten from it. Only a
-// regular file of at most 4 MiB is read, without ever blocking; anything else at the name is a
-// damaged file. Main thread only.
+// A set changes the value in memory at once and returns; the store's writer thread then writes
+// the whole store to a new file, synced and renamed over the old one, first for the backup copy
+// (<file>.bak), then for the main file. Sets that come while a write runs are written together
+// by the next one. flush() waits for the writer; the platforms call it before the application
+// goes to the background, and it runs at exit. A main file that is cut short or damaged is
+// reported once in the log and the backup is used (or the store starts empty if there is no good
+// backup); the main file is then rewritten from it. Only a regular file of at most 4 MiB is read,
+// without ever blocking; anything else at the name is a damaged file. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vq {
+
+namespace detail { class StoreWriter; }
 
 class SettingsStore {
 public:
@@ -30,7 +36,7 @@ public:
         std::string jsonValue() const;
     };
 
-    // Called after each set with the key and the value as JSON text.
+    // Called for each set, with the key and the value as JSON text, once the value is on disk.
     using WriteHook = std::function<void(const std::string& key, const std::string& jsonValue)>;
 
     // Created on first use, never destroyed.
@@ -56,15 +62,32 @@ public:
     // The file in use, "" while closed.
     const std::string& path() const { return path_; }
 
+    // The hook runs on the main thread, inside poll() or flush(), for each set whose value has
+    // reached the disk, in the order of the sets; a set whose write failed gets no call.
     void setWriteHook(WriteHook hook) { hook_ = std::move(hook); }
+    // How many sets were accepted (a frame-time log names the frames that set a value).
+    std::uint64_t sets() const { return sets_; }
+
+    // Waits until every value set so far is on disk (or its write has failed), then does what
+    // poll() does. A frame never calls it; the platforms do before the background.
+    void flush();
+    // Without waiting: runs the hook for the writes finished so far and logs a failed one. The
+    // director calls it at the start of every frame; it costs one atomic load when nothing came.
+    void poll();
 
 private:
-    SettingsStore() = default;
+    struct Report {
+        std::uint64_t write = 0;  // the write that puts this set on disk
+        std::string key, json;
+    };
+    SettingsStore();
+    ~SettingsStore();
     void ensureOpen();
     void load();
     bool checkKey(std::string_view key);
     void set(std::string_view key, Type type, int value);
-    bool save(bool backupToo);
+    void noteWrite(bool ok, const std::string& error);
+    static void stopWriterAtExit();
 
     std::string path_;
     bool open_ = false;
@@ -73,6 +96,12 @@ private:
     std::map<std::string, Entry, std::less<>> values_;  // Entry::key repeats the map key
     std::set<std::string, std::less<>> rejectedKeys_;
     WriteHook hook_;
+    std::unique_ptr<detail::StoreWriter> writer_;
+    std::uint64_t submitted_ = 0;  // writes handed to the writer, numbered from 1
+    std::uint64_t settled_ = 0;    // the last write whose result poll() has seen
+    std::vector<Report> reports_;  // sets whose hook waits for their write
+    bool delivering_ = false;      // poll() is running the hook (which may set again)
+    std::uint64_t sets_ = 0;
 };
 
 // One program at a time on a data folder: an advisory lock (flock) on "<folder>/<name>.lock"

@@ -13,6 +13,7 @@
 #include "vq/log.h"
 #include "vq/render.h"
 #include "vq/scene.h"
+#include "vq/store.h"
 #include "vq/view.h"
 
 namespace vq {
@@ -98,6 +99,7 @@ void Director::enterScene(Scene* next, bool releaseOld) {
         old->cleanup();
     }
     running_ = next;
+    impl_->dispatcher.sceneGraphChanged();  // listeners are ordered by the new scene's tree
     if (old && releaseOld) old->release();
     if (next) next->enterTree();
 }
@@ -187,8 +189,9 @@ void Director::drawFrame(float dt) {
     gFramesRun.store(frames_, std::memory_order_relaxed);
     time_ += dt;
 
-    // 1. Tasks from runOnMainThread.
+    // 1. Tasks from runOnMainThread, and what the store's writer has finished since.
     impl_->tasks.runQueued();
+    SettingsStore::instance().poll();
     // 2. Actions.
     detail::actionManager().step(dt, frames_);
     // 3. update(dt) by priority, then order of request.

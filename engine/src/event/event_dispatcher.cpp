@@ -1,5 +1,8 @@
 // The event dispatcher: listeners in registration order, sorted per dispatch into priority
-// order (fixed < 0, then the scene graph topmost first, then fixed >= 0).
+// order (fixed < 0, then the scene graph topmost first, then fixed >= 0). The scene-graph order
+// comes from a walk of the running scene, made again only when the tree changed where a
+// listener's node is (Node::listenerNodes_): a node with a listener added, removed, reordered or
+// hidden, a listener registered or removed, another running scene.
 //
 // Safety during a dispatch: each dispatch sorts into its own buffer (one per nesting depth,
 // reused, so steady input allocates nothing). Removal during a dispatch only marks the listener;
@@ -41,6 +44,8 @@ struct EventDispatcher::Impl {
     std::vector<std::unique_ptr<std::vector<EventListener*>>> buffers;  // one per depth
     std::vector<EventListener*> releasing;
     std::uint64_t nextOrder = 0;
+    unsigned listenerNodes = 0;  // nodes with a scene-graph listener (each is counted up its tree)
+    const Scene* orderedScene = nullptr;  // the scene the nodes' eventOrder_ was walked in
     int depth = 0;
     bool dirty = false;
     bool compacting = false;
@@ -134,6 +139,10 @@ void EventDispatcher::registerListener(EventListener* listener, Node* node, int 
         log("event: a listener was registered twice; ignored");
         return;
     }
+    if (node && !canAddNodeListener(node)) {
+        log("event: over 65535 nodes with listeners, or as many listeners on one node; ignored");
+        return;
+    }
     // One removed during this dispatch is still in the list (and still retained): it comes back.
     if (!listener->registered_) {
         listener->retain();
@@ -144,13 +153,33 @@ void EventDispatcher::registerListener(EventListener* listener, Node* node, int 
     listener->node_ = node;
     listener->fixedPriority_ = priority;
     listener->order_ = impl_->nextOrder++;
-    if (node) ++node->listenerCount_;
+    if (node) addNodeListener(node);
+    orderStale_ = true;
+}
+
+// Node::listenerNodes_ is 16 bits: the number of nodes that have listeners is bounded so that no
+// subtree's count can wrap.
+bool EventDispatcher::canAddNodeListener(const Node* node) const {
+    return node->listenerCount_ < 0xFFFF && (node->listenerCount_ > 0 || impl_->listenerNodes < 0xFFFF);
+}
+
+void EventDispatcher::addNodeListener(Node* node) {
+    if (node->listenerCount_++ > 0) return;
+    ++impl_->listenerNodes;
+    node->addListenerNodes(1);
+}
+
+void EventDispatcher::dropNodeListener(Node* node) {
+    orderStale_ = true;
+    if (--node->listenerCount_ > 0) return;
+    --impl_->listenerNodes;
+    node->addListenerNodes(-1);
 }
 
 void EventDispatcher::removeListener(EventListener* listener) {
     if (!listener || !listener->registered_ || listener->removed_) return;
     listener->removed_ = true;
-    if (listener->node_) --listener->node_->listenerCount_;
+    if (listener->node_) dropNodeListener(listener->node_);
     listener->node_ = nullptr;
     impl_->dirty = true;
     compact();
@@ -162,7 +191,7 @@ void EventDispatcher::removeListenersForNode(Node* node) {
         if (l->removed_ || l->node_ != node) continue;
         l->removed_ = true;
         l->node_ = nullptr;
-        --node->listenerCount_;
+        dropNodeListener(node);
         impl_->dirty = true;
     }
     compact();
@@ -172,7 +201,7 @@ void EventDispatcher::removeAllListeners() {
     for (EventListener* l : impl_->listeners) {
         if (l->removed_) continue;
         l->removed_ = true;
-        if (l->node_) --l->node_->listenerCount_;
+        if (l->node_) dropNodeListener(l->node_);
         l->node_ = nullptr;
         impl_->dirty = true;
     }
@@ -222,15 +251,21 @@ std::vector<EventListener*>& EventDispatcher::collect(int kindMask, const std::s
         if (name && static_cast<EventListenerCustom*>(l)->eventName() != *name) continue;
         if (l->node_) {
             if (!l->node_->isRunning()) continue;
-            l->node_->eventOrder_ = 0;
             sceneGraph = true;
         }
         out.push_back(l);
     }
     if (out.empty()) return out;
-    if (sceneGraph) {
+    const Scene* running = Director::instance().runningScene();
+    if (sceneGraph && (orderStale_ || running != im.orderedScene)) {
+        // A node outside the running scene (the old one during a fade) comes after all of it.
+        for (EventListener* l : im.listeners)
+            if (l->node_) l->node_->eventOrder_ = 0;
         unsigned counter = 0;
-        if (Scene* s = Director::instance().runningScene()) detail::assignEventOrder(s, counter);
+        if (running) detail::assignEventOrder(const_cast<Scene*>(running), counter);
+        im.orderedScene = running;
+        orderStale_ = false;
+        ++orderWalks_;
     }
     std::sort(out.begin(), out.end(), [](const EventListener* x, const EventListener* y) {
         const int gx = group(x, x->fixedPriority_), gy = group(y, y->fixedPriority_);

@@ -164,6 +164,7 @@ bool LayoutLoader::parse(const std::string& file, const std::string& text, NodeD
 }
 
 Node* LayoutLoader::load(const std::string& file) {
+    ++loads_;
     std::string text, problem;
     if (!FileUtils::instance().readText(file, text, &problem, kMaxFileBytes)) {
         log("layout: %s: %s", file.c_str(), problem.c_str());

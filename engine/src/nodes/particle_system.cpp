@@ -292,6 +292,7 @@ void ParticleSystem::update(float dt) {
         unscheduleUpdate();
         std::vector<Particle>().swap(particles_);
         std::vector<Vertex>().swap(vertices_);
+        if (autoRemove_) removeFromParent(true);  // the scheduler holds this node through the call
     }
 }
 

@@ -3,6 +3,7 @@
 #include "vq/application.h"
 
 #include "vq/log.h"
+#include "vq/store.h"
 
 namespace vq {
 
@@ -25,5 +26,10 @@ Application* Application::instance() { return gApplication; }
 Platform* Platform::current() { return gPlatform; }
 
 void Platform::setCurrent(Platform* platform) { gPlatform = platform; }
+
+void Platform::sendToBackground(Application& app) {
+    app.didEnterBackground();
+    SettingsStore::instance().flush();
+}
 
 }  // namespace vq

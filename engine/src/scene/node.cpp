@@ -77,6 +77,10 @@ void Node::addChild(Node* child, int z) {
     child->worldDirty_ = true;  // under a new parent
     child->z_ = z;
     insertChild(child);
+    if (child->listenerNodes_ > 0) {
+        addListenerNodes(child->listenerNodes_);
+        child->listenerTreeChanged();
+    }
     if (running_ && !child->running_) child->enterTree();
 }
 
@@ -89,6 +93,10 @@ void Node::removeChild(Node* child, bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
+        if (child->listenerNodes_ > 0) {
+            addListenerNodes(-int(child->listenerNodes_));
+            child->listenerTreeChanged();
+        }
         child->parent_ = nullptr;
         child->release();  // the parent's reference
     }
@@ -116,7 +124,15 @@ void Node::setZOrder(int z) {
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     parent_->insertChild(this);  // last among its new equals
+    if (listenerNodes_ > 0) listenerTreeChanged();
 }
+
+void Node::addListenerNodes(int n) {
+    for (Node* p = this; p; p = p->parent_)
+        p->listenerNodes_ = static_cast<std::uint16_t>(int(p->listenerNodes_) + n);
+}
+
+void Node::listenerTreeChanged() const { Director::instance().eventDispatcher().sceneGraphChanged(); }
 
 Scene* Node::scene() const {
     const Node* n = this;

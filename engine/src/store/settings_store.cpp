@@ -1,8 +1,10 @@
 #include "vq/store.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "store/store_file.h"
+#include "store/store_writer.h"
 #include "vq/files.h"
 #include "vq/log.h"
 
@@ -37,11 +39,6 @@ std::string printable(std::string_view key) {
     return out;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A file that was there but bad (not one that could not be read) is moved out of the way.
 bool movable(detail::ReadResult r) {
     return r == detail::ReadResult::Ok || r == detail::ReadResult::Damaged;
@@ -57,6 +54,20 @@ std::string SettingsStore::Entry::jsonValue() const {
 SettingsStore& SettingsStore::instance() {
     static SettingsStore* store = new SettingsStore;  // lives until the process ends
     return *store;
+}
+
+SettingsStore::SettingsStore() : writer_(std::make_unique<detail::StoreWriter>()) {
+    // What was set is on disk when the program ends by returning from main or by exit().
+    std::atexit(&SettingsStore::stopWriterAtExit);
+}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::stopWriterAtExit() {
+    SettingsStore& store = instance();
+    store.writer_->stop();
+    store.hook_ = nullptr;  // what it reaches may be gone by now
+    store.poll();           // a failed last write still gets its log line
 }
 
 int SettingsStore::getInteger(std::string_view key, int defaultValue) {
@@ -98,6 +109,7 @@ void SettingsStore::open(const std::string& path) {
 }
 
 void SettingsStore::close() {
+    flush();
     open_ = false;
     dirty_ = false;
     saveLogged_ = false;
@@ -129,6 +141,7 @@ bool SettingsStore::checkKey(std::string_view key) {
 void SettingsStore::set(std::string_view key, Type type, int value) {
     ensureOpen();
     if (!checkKey(key)) return;
+    ++sets_;
     auto it = values_.find(key);
     bool changed = true;
     if (it == values_.end()) {
@@ -142,35 +155,59 @@ void SettingsStore::set(std::string_view key, Type type, int value) {
         it->second.type = type;
         it->second.value = value;
     }
-    if (changed || dirty_) save(true);
+    // A set that repeats what is stored writes nothing; its report waits for the write in flight.
+    if (changed || dirty_) writer_->submit(path_, detail::serializeSettings(values_), ++submitted_);
     if (hook_) {
         Entry shown;
         shown.type = type;
         shown.value = value;
-        hook_(std::string(key), shown.jsonValue());
+        reports_.push_back(Report{submitted_, std::string(key), shown.jsonValue()});
     }
 }
 
-// Backup first, then the main file, each replaced whole by rename: at every moment both names
-// hold a complete file, and the backup is never older than the main file.
-bool SettingsStore::save(bool backupToo) {
-    const std::string folder = folderOf(path_);
-    if (!folder.empty()) FileUtils::createDirectories(folder);
-    const std::string text = detail::serializeSettings(values_);
-    std::string error;
-    const bool ok = (!backupToo || detail::writeFileDurably(path_ + ".bak", text, error)) &&
-                    detail::writeFileDurably(path_, text, error);
+void SettingsStore::noteWrite(bool ok, const std::string& error) {
     if (ok) {
         dirty_ = false;
         saveLogged_ = false;
-        return true;
+        return;
     }
-    dirty_ = true;
+    dirty_ = true;  // the next set writes even if it changes nothing
     if (!saveLogged_) {
         saveLogged_ = true;
         log("store: %s: %s, the value is kept for this run only", path_.c_str(), error.c_str());
     }
-    return false;
+}
+
+void SettingsStore::flush() {
+    writer_->waitIdle();
+    poll();
+}
+
+void SettingsStore::poll() {
+    if (delivering_) return;
+    std::vector<detail::StoreWriter::Result> results;
+    writer_->takeResults(results);
+    if (results.empty() && (reports_.empty() || reports_.front().write > settled_)) return;
+    delivering_ = true;
+    std::size_t done = 0;
+    // Each result covers the sets up to its write; those of a failed write never reached the disk.
+    for (const detail::StoreWriter::Result& r : results) {
+        noteWrite(r.ok, r.error);
+        settled_ = r.upTo;
+        for (; done < reports_.size() && reports_[done].write <= r.upTo; ++done) {
+            if (!r.ok || !hook_) continue;
+            const Report report = reports_[done];  // the hook may set, and so grow the list
+            hook_(report.key, report.json);
+        }
+    }
+    // Sets that repeated a value whose write had already come back.
+    for (; done < reports_.size() && reports_[done].write <= settled_; ++done) {
+        if (!hook_) continue;
+        const Report report = reports_[done];
+        hook_(report.key, report.json);
+    }
+    reports_.erase(reports_.begin(), reports_.begin() + static_cast<std::ptrdiff_t>(done));
+    delivering_ = false;
 }
 
 void SettingsStore::load() {
@@ -202,7 +239,9 @@ void SettingsStore::load() {
         log("store: %s: %s, using the last good copy", path_.c_str(), problem.c_str());
         // What is not a file of ours (a folder, a FIFO) is kept for a look and cannot be renamed over.
         if (main == detail::ReadResult::Damaged) std::rename(path_.c_str(), (path_ + ".bad").c_str());
-        save(false);  // put the good copy back in place so the next start is clean
+        // Put the good copy back in place so the next start is clean (at open, not in a frame).
+        std::string error;
+        noteWrite(detail::writeFileDurably(path_, detail::serializeSettings(values_), error), error);
         return;
     }
     values_.clear();

@@ -1,10 +1,15 @@
 #include "texture/decode_threads.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vq::detail {
@@ -13,38 +18,70 @@ namespace {
 
 using Decode = TextureCache::Decode;
 
-// Enough to decode a screen's pictures side by side without crowding a phone's cores.
-unsigned mostThreads() {
-    static const unsigned most = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
-    return most;
-}
-
-struct Threads {
+// One worker, started at the first picture and joined at exit. A picture the main thread needs
+// before the worker took it is decoded by the main thread itself (finishDecode), so the two
+// share a burst; if no thread can be made, the main thread decodes everything.
+struct Worker {
     std::mutex mutex;
-    std::condition_variable decoded;
+    std::condition_variable wake;     // a job came, or stop
+    std::condition_variable decoded;  // a job is done
     std::deque<std::shared_ptr<Decode>> queue;
-    unsigned running = 0;
+    std::unique_ptr<std::thread> thread;
+    pid_t process = 0;  // the process that made `thread`: a forked child has no worker
+    bool failed = false;  // no thread could be made: never try again
+    bool stopping = false;
 };
 
-Threads& threads() {
-    static Threads* t = new Threads;  // lives until the process ends, like the cache
-    return *t;
+Worker& worker() {
+    static Worker* w = new Worker;  // lives until the process ends, like the cache
+    return *w;
 }
 
 void work() {
-    Threads& t = threads();
-    std::unique_lock<std::mutex> lock(t.mutex);
-    while (!t.queue.empty()) {
-        std::shared_ptr<Decode> job = std::move(t.queue.front());
-        t.queue.pop_front();
+    Worker& w = worker();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    for (;;) {
+        w.wake.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
+        if (w.stopping) return;  // at exit: what is queued is needed by no one any more
+        std::shared_ptr<Decode> job = std::move(w.queue.front());
+        w.queue.pop_front();
         job->state = Decode::State::Decoding;
         lock.unlock();
         decode(*job);
         lock.lock();
         job->state = Decode::State::Done;
-        t.decoded.notify_all();
+        w.decoded.notify_all();
     }
-    --t.running;
+}
+
+void stopAtExit() {
+    Worker& w = worker();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!w.thread || w.process != ::getpid()) return;
+        w.stopping = true;
+        w.wake.notify_one();
+    }
+    w.thread->join();
+}
+
+// Under the lock. True if the worker runs in this process, starting it if need be.
+bool haveWorker(Worker& w) {
+    if (w.thread && w.process != ::getpid()) {
+        // Forked: the worker stayed in the parent; its object is let go, not destroyed.
+        static_cast<void>(w.thread.release());
+    }
+    if (w.thread || w.failed) return w.thread != nullptr;
+    try {
+        w.thread = std::make_unique<std::thread>(work);
+    } catch (const std::system_error&) {
+        w.failed = true;
+        return false;
+    }
+    w.process = ::getpid();
+    static const bool registered = std::atexit(stopAtExit) == 0;
+    static_cast<void>(registered);
+    return true;
 }
 
 }  // namespace
@@ -74,21 +111,19 @@ void decode(Decode& job) {
 }
 
 void queueDecode(std::shared_ptr<Decode> job) {
-    Threads& t = threads();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.queue.push_back(std::move(job));
-    if (t.running < mostThreads()) {
-        ++t.running;
-        std::thread(work).detach();
-    }
+    Worker& w = worker();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    // Without a worker the job waits in the queue for finishDecode, on the caller's thread.
+    w.queue.push_back(std::move(job));
+    if (haveWorker(w)) w.wake.notify_one();
 }
 
 void finishDecode(Decode& job) {
-    Threads& t = threads();
-    std::unique_lock<std::mutex> lock(t.mutex);
+    Worker& w = worker();
+    std::unique_lock<std::mutex> lock(w.mutex);
     if (job.state == Decode::State::Queued) {
-        const auto it = std::find_if(t.queue.begin(), t.queue.end(), [&job](const auto& q) { return q.get() == &job; });
-        if (it != t.queue.end()) t.queue.erase(it);
+        const auto it = std::find_if(w.queue.begin(), w.queue.end(), [&job](const auto& q) { return q.get() == &job; });
+        if (it != w.queue.end()) w.queue.erase(it);
         job.state = Decode::State::Decoding;
         lock.unlock();
         decode(job);
@@ -96,7 +131,7 @@ void finishDecode(Decode& job) {
         job.state = Decode::State::Done;
         return;
     }
-    t.decoded.wait(lock, [&job] { return job.state == Decode::State::Done; });
+    w.decoded.wait(lock, [&job] { return job.state == Decode::State::Done; });
 }
 
 }  // namespace vq::detail

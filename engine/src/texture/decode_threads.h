@@ -1,5 +1,6 @@
-// The texture cache's decoding threads: pictures read on the main thread are decoded here, at most
-// a few at a time, and taken up by TextureCache::add.
+// The texture cache's decoding worker: pictures read on the main thread are decoded on one thread
+// the engine owns (started with the first picture, joined at exit), and taken up by
+// TextureCache::add. If no thread can be made, the main thread decodes them when it needs them.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct TextureCache::Decode {
     std::vector<std::uint8_t> bytes;  // its content, freed once decoded
     std::size_t size = 0;             // how many bytes it had, and their hash (hashBytes)
     std::uint64_t hash = 0;
-    // Guarded by the threads' lock until the decode is done, then owned by the main thread.
+    // Guarded by the worker's lock until the decode is done, then owned by the main thread.
     enum class State { Queued, Decoding, Done } state = State::Queued;
     bool ok = false;
     Image image;
@@ -31,8 +32,8 @@ std::uint64_t hashBytes(const std::vector<std::uint8_t>& bytes);
 // Decodes `job.bytes` into `job.image` (or `job.error`), notes their size and hash, frees them.
 void decode(TextureCache::Decode& job);
 
-// Queues `job` for a decoding thread; a thread is started if fewer than the most are running, and
-// each ends when the queue is empty.
+// Queues `job` for the worker (started on first use). Never throws: without a worker the job
+// waits for finishDecode.
 void queueDecode(std::shared_ptr<TextureCache::Decode> job);
 // Waits until `job` is decoded, decoding it on the calling thread if no thread has taken it yet.
 void finishDecode(TextureCache::Decode& job);

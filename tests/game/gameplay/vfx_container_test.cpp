@@ -81,10 +81,22 @@ TEST_F(CutEffectsTest, AFruitOfKindFiveIsCutWithPineapplePiecesSplashAndParticle
     // The splash pops to full size with a bounce in 0.2 s.
     step(12);
     EXPECT_NEAR(splashes[0]->scale(), 1.0, 1e-4);
-    // The emitter stays once spent; it goes with the scene.
-    step(120);
-    EXPECT_EQ(emitters().size(), 1u);
-    EXPECT_EQ(emitters()[0]->particleCount(), 0);
+    // The emitter stays while its particles live, and leaves the scene once they are spent.
+    vq::RefPtr<vq::ParticleSystem> burst = bursts[0];
+    int frames = 12;
+    while (burst->parent() && frames < 600) {
+        if (!burst->isActive() && burst->particleCount() == 0) {
+            ADD_FAILURE() << "a spent burst left on stage";
+            break;
+        }
+        step();
+        ++frames;
+    }
+    EXPECT_EQ(burst->parent(), nullptr);
+    EXPECT_EQ(burst->particleCount(), 0);
+    EXPECT_FALSE(burst->isActive());
+    EXPECT_TRUE(emitters().empty());
+    EXPECT_LT(frames, 600);
 }
 
 TEST_F(CutEffectsTest, EveryKindHasItsOwnPiecesSplashAndParticlePicture) {
@@ -225,9 +237,10 @@ TEST_F(VfxContainerTest, ABurstWithACallbackRunsItOneSecondLater) {
     vq::Scene* stage = vq::Scene::create();
     vq::Director::instance().runWithScene(stage);
     int calls = 0;
-    vq::ParticleSystem* burst = VfxContainer::getInstance()->playVfxWithCallback(
+    // Held here: a spent burst leaves the stage, and nothing else keeps it.
+    const vq::RefPtr<vq::ParticleSystem> burst = VfxContainer::getInstance()->playVfxWithCallback(
         stage, {240, 300}, core::POMEGRANATE, vq::CallFunc::create([&calls] { ++calls; }));
-    ASSERT_NE(burst, nullptr);
+    ASSERT_NE(burst.get(), nullptr);
     EXPECT_EQ(burst->parent(), stage);
     EXPECT_EQ(burst->position(), vq::Vec2(240, 300));
     EXPECT_EQ(burst->texture()->name(), "pomegranateParticle.png");

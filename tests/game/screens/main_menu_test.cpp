@@ -170,6 +170,22 @@ TEST_F(MainMenuTest, EnteringPreloadsTheFiveKnives) {
     EXPECT_EQ(countLog("texture:"), 0);
 }
 
+// The pictures of a game's first cuts are decoded off the menu's frames: asked for after its
+// first frame, taken into the cache half a second later.
+TEST_F(MainMenuTest, ThePlayPicturesAreInTheCacheHalfASecondAfterTheMenuComes) {
+    vq::TextureCache::instance().clear();
+    runMenu();
+    const char* const pictures[] = {"pineApple.png", "waterMelon_Cut.png", "GuavaSplash.png"};
+    for (const char* p : pictures) EXPECT_EQ(vq::TextureCache::instance().find(p), nullptr) << p;
+    step(31);
+    for (const char* p : pictures) {
+        const vq::Texture* t = vq::TextureCache::instance().find(p);
+        ASSERT_NE(t, nullptr) << p;
+        EXPECT_FALSE(t->isPlaceholder()) << p;
+    }
+    EXPECT_EQ(countLog("texture:"), 0);
+}
+
 class MainMenuBackKeyTest : public MenuFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MainMenuBackKeyTest, BackKeyEndsTheApplicationAlsoWithTheSelectorOpen) {

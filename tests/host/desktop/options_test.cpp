@@ -19,13 +19,14 @@ TEST(Options, EveryOptionLandsInItsField) {
     ASSERT_TRUE(parse({"--data", "/d", "--seed", "4294967295", "--record", "r.txt", "--res", "/r", "--window",
                        "600x900", "--no-vsync", "--fast", "--software", "--no-jvm", "--host-jar", "h.jar", "--script",
                        "s.txt", "--script-fingers", "--screenshot-at", "12", "a.png", "--screenshot-at", "3", "b.png", "--shots", "/s",
-                       "--state-out", "st.json", "--jvm-option", "-Xcheck:jni", "--jvm-option", "-Xint"},
+                       "--state-out", "st.json", "--frame-times", "f.tsv", "--jvm-option", "-Xcheck:jni", "--jvm-option", "-Xint"},
                       o, error))
         << error;
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_TRUE(o.seedGiven);
     EXPECT_EQ(o.seed, 4294967295u);
     EXPECT_EQ(o.recordPath, "r.txt");
+    EXPECT_EQ(o.frameTimesPath, "f.tsv");
     EXPECT_EQ(o.resDir, "/r");
     EXPECT_EQ(o.width, 600);
     EXPECT_EQ(o.height, 900);

@@ -198,6 +198,49 @@ TEST_F(WindowTest, AScriptedTappingGameShowsTheGameplayAndReplaysInTheSimToTheSa
     expectTheSimsGameplayFrame();
 }
 
+// --frame-times: one line a frame, every frame once and in order, each naming what happened in
+// it: the knife selector's layout and its pictures when it opens, the knife stored, the game
+// over's two stored values with its popup, a cut's slice sound.
+TEST_F(WindowTest, TheFrameTimeLogNamesEveryFrameAndWhatHappenedInIt) {
+    const std::uint32_t seed = 11;
+    const int throws = throwsToGameOver(seed);
+    const RunResult r = velquar(std::string(kToGameplay) + repeat(kThrow, throws) + "wait 1\n",
+                                {"--fast", "--seed", std::to_string(seed), "--data", tmp.file("data"),
+                                 "--frame-times", tmp.file("frames.tsv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(readFile(tmp.file("frames.tsv")));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "frame\tmicroseconds\twhat happened");
+    std::uint64_t expected = 1;
+    int selector = 0, knifeStored = 0, gameOver = 0, cuts = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::uint64_t frame = 0;
+        double us = -1;
+        fields >> frame >> us;
+        ASSERT_EQ(frame, expected++) << line;
+        EXPECT_GT(us, 0) << line;
+        const std::string what = line.substr(line.rfind('\t') + 1);
+        if (what.find("enter KnifeSelector") != std::string::npos) {
+            ++selector;
+            EXPECT_NE(what.find("layout 1"), std::string::npos) << line;
+            EXPECT_NE(what.find("pictures "), std::string::npos) << line;
+        }
+        if (what.find("store 1") != std::string::npos && !gameOver) ++knifeStored;
+        if (what.find("enter GameOver") != std::string::npos) {
+            ++gameOver;
+            EXPECT_NE(what.find("store 2"), std::string::npos) << line;  // the total and the highscore
+        }
+        if (what.find("sound fruitSlice.wav") != std::string::npos) ++cuts;
+    }
+    EXPECT_GT(expected, 200u);
+    EXPECT_EQ(selector, 1);
+    EXPECT_EQ(knifeStored, 1);
+    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(cuts, throws - 1);  // the last throw misses
+}
+
 // The phone draws through OpenGL ES 2: SDL's opengles2 driver (Mesa's, here) draws the frame the
 // sim draws, as closely as the default driver does.
 TEST_F(WindowTest, TheOpenGlEs2DriverDrawsTheFrameTheSimDraws) {

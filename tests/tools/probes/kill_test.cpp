@@ -3,6 +3,8 @@
 // the same folder must read the store cleanly, and the store must hold exactly what it held after
 // one of the writes of an uninterrupted run: the old or the new state, never a mix, never garbage.
 // VQ_KILL_ROUNDS (default 30) and VQ_KILL_SEED (default 1) set the number of kills and their times.
+// A second test kills the sim while the game is in the background: what was set before the
+// background must be there (a phone may end an app in the background at any moment).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -116,6 +118,42 @@ TEST(KillTest, EveryRestartReadsTheOldOrTheNewStore) {
     }
     std::printf("kill test: %lld kills, %d left a store between the first and the last write "
                 "(%zu states)\n", rounds, midway, states.size());
+}
+
+TEST(KillTest, WhatWasSetBeforeABackgroundSurvivesAKillDuringIt) {
+    TempDir work;
+    ASSERT_FALSE(work.path().empty());
+    const std::string dir = work.file("data");
+    // Each round sets more (the sound toggled `round` times, a knife chosen from round 3 on)
+    // and is killed at once after the background's answer.
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove_all(dir);
+        Json expected = Json::object();
+        {
+            Session sim({"--no-jvm", "--seed", kSeed, "--data", dir});
+            bool sound = true;
+            for (int i = 0; i < round; ++i) {
+                ASSERT_TRUE(sim.send("click btnSound").answer.value("ok", false));
+                sound = !sound;
+            }
+            expected["KEY_GAME_SOUND"] = sound;
+            if (round >= 3) {
+                ASSERT_TRUE(sim.send("click btnPlayTap").answer.value("ok", false));
+                sim.send("wait 0.5");
+                ASSERT_TRUE(sim.send("click btnSelect").answer.value("ok", false));
+                expected["KEY_SELECTED_KNIFE"] = 0;
+            }
+            ASSERT_TRUE(sim.send("background").answer.value("ok", false));
+            ASSERT_GT(sim.pid(), 0);
+            ::kill(sim.pid(), SIGKILL);
+            sim.finish();
+        }
+        const Output after = run({"--no-jvm", "--data", dir}, "state\n");
+        ASSERT_EQ(after.exitCode, 0) << after.err;
+        ASSERT_FALSE(after.lines.empty());
+        EXPECT_EQ(after.lines.back()["state"]["stored"], expected);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,33 @@ TEST_P(SimAutoplay, TenGamesMeetTheTargetAverage) {
     EXPECT_EQ(summary["meetsTarget"], true);
 }
 
+// --record writes the bot's touches as a script; played again with the same seed it is the same
+// game: the same score stored, the same total. --cap ends a game early, through the pause popup.
+TEST_P(SimAutoplay, ARecordedGamePlaysAgainAsTheSameGame) {
+    const ModeCase& c = GetParam();
+    TempDir dir;
+    const std::string script = dir.file("input.txt");
+    const Output bot = run({"--autoplay", c.mode, "--games", "1", "--seed", "3", "--cap", "20", "--record", script,
+                            "--data", dir.file("bot")},
+                           "");
+    ASSERT_EQ(bot.exitCode, 0) << bot.err;
+    ASSERT_FALSE(bot.lines.empty());
+    const Json game = bot.lines.front();
+    EXPECT_LE(game["seconds"].get<double>(), 20.0);
+    const Output replay = run({"--seed", "3", "--script", script, "--data", dir.file("replay")}, "");
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const Output botState = run({"--data", dir.file("bot")}, "state\n");
+    const Output replayState = run({"--data", dir.file("replay")}, "state\n");
+    ASSERT_FALSE(botState.lines.empty());
+    ASSERT_FALSE(replayState.lines.empty());
+    const Json stored = botState.lines.back()["state"]["stored"];
+    EXPECT_EQ(replayState.lines.back()["state"]["stored"], stored);
+    if (!game["capped"].get<bool>()) {
+        EXPECT_EQ(stored["KEY_HIGHEST_SCORE"], game["score"]);
+    }
+    EXPECT_GT(game["score"].get<int>(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, SimAutoplay,
                          ::testing::Values(ModeCase{"tapping", 20}, ModeCase{"wave", 30}),
                          [](const auto& test) { return std::string(test.param.mode); });

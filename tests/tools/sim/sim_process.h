@@ -54,6 +54,8 @@ public:
 
     // The "tree" answer's tree.
     Json tree();
+    // The sim's process id while it runs (-1 once finished), for a test that kills it.
+    int pid() const { return pid_; }
 
 private:
     Reply readReply();

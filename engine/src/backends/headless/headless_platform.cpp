@@ -47,7 +47,7 @@ void HeadlessPlatform::key(KeyCode code) {
     events.dispatchKey(code, false);
 }
 
-void HeadlessPlatform::background(Application& app) { app.didEnterBackground(); }
+void HeadlessPlatform::background(Application& app) { Platform::sendToBackground(app); }
 
 void HeadlessPlatform::foreground(Application& app) { app.willEnterForeground(); }
 

@@ -469,7 +469,7 @@ void SdlPlatform::Impl::updateLifecycle() {
     if (away) {
         liftPointer();
         background = true;
-        app->didEnterBackground();
+        Platform::sendToBackground(*app);
     } else {
         background = false;
         app->willEnterForeground();
