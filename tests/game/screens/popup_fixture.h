@@ -55,6 +55,7 @@ protected:
         fades.clear();
         scenes.clear();
         hostCalls.clear();
+        vq::SettingsStore::instance().flush();  // the start's own writes are reported now, not later
         writes.clear();
         return game;
     }
