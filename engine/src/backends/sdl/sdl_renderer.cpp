@@ -21,7 +21,7 @@ BatchCanvas::TextureId SdlCanvas::textureId(const Texture& texture) {
 }
 
 void SdlCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                         int, bool) {
+                         int) {
     for (int i = 0; i < count; ++i)
         SDL_RenderGeometry(renderer_, sdlTextureOf(runs[i].texture), vertices, vertexCount,
                            indices + runs[i].firstIndex, runs[i].indexCount);
