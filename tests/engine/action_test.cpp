@@ -427,7 +427,8 @@ TEST_F(ActionTest, ManyNodesStartAndStopActionsInAnyOrder) {
 }
 
 
-// The engine steps its own classes directly (src/action/action_steps.h). A twin of every tree, made of the same classes through
+// The engine steps its own classes directly and takes a shortcut through repeats and sequences
+// (src/action/action_steps.h). A twin of every tree, made of the same classes through
 // makeAutoreleased instead of create(), carries no mark and is stepped through the virtual
 // functions only, as a class of the game's would be: both must give the same numbers to the bit.
 struct Maker {
@@ -459,6 +460,7 @@ struct Twin {
     Sequence* bounce = nullptr;  // tree 0's sequence, for changes from outside
     RotateBy* turn = nullptr;    // tree 1's turn
     Action* turning = nullptr;   // tree 1
+    Repeat* rounds = nullptr;    // tree 7
 };
 
 void buildTrees(Scene* stage, const Maker& m, Twin& twin, const int& frame) {
@@ -488,6 +490,7 @@ void buildTrees(Scene* stage, const Maker& m, Twin& twin, const int& frame) {
              m.make<EaseElastic>(m.make<ScaleTo>(0.4f, 1.5f, 1.5f), EaseElastic::Mode::Out, 0.3f),
              m.make<DelayTime>(0.0f), call(5)})),
         m.make<RepeatForever>(m.sequence({shared, m.make<MoveTo>(0.25f, Vec2{60, 6}), shared})),
+        twin.rounds = m.make<Repeat>(m.make<RotateBy>(0.5f, 90.0f), 3u),
     };
     for (std::size_t i = 0; i < trees.size(); ++i) {
         Node* n = Node::create();
@@ -536,7 +539,8 @@ TEST_F(ActionTwins, TheEnginesOwnActionsStepLikeTheVirtualOnesToTheBit) {
 }
 
 // Changes made from outside between frames (restarting or jumping a sequence inside a running
-// repeat, stopping a running action's inner action, restarting the repeat) act alike on both.
+// repeat, stopping a running action's inner action, restarting the repeat) leave no stale
+// shortcut behind.
 TEST_F(ActionTwins, ChangesFromOutsideTakeEffectLikeOnTheVirtualOnes) {
     for (Twin* t : {&marked, &plain}) t->nodes[0]->setPosition({7, 7});
     runTo(37);
@@ -548,6 +552,18 @@ TEST_F(ActionTwins, ChangesFromOutsideTakeEffectLikeOnTheVirtualOnes) {
     runTo(150);
     for (Twin* t : {&marked, &plain}) t->turning->startWithTarget(t->nodes[1]);
     runTo(400);
+    EXPECT_EQ(marked.calls, plain.calls);
+}
+
+// Changes from outside that move a compound off its current action without a restart of it: a
+// repeat jumped past its last round while on its first move, and a repeat forever stopped whose
+// turn is then restarted by hand. Neither compound steps on; neither may its inner action.
+TEST_F(ActionTwins, AJumpOrAStopFromOutsideLeavesNoInnerActionSteppingOn) {
+    runTo(5);
+    for (Twin* t : {&marked, &plain}) t->rounds->update(1.0f);
+    for (Twin* t : {&marked, &plain}) t->turning->stop();
+    for (Twin* t : {&marked, &plain}) t->turn->startWithTarget(t->nodes[1]);
+    runTo(60);
     EXPECT_EQ(marked.calls, plain.calls);
 }
 

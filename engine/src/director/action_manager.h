@@ -17,6 +17,7 @@
 
 namespace vq {
 class Action;
+class FiniteTimeAction;
 class Node;
 }  // namespace vq
 
@@ -42,6 +43,7 @@ private:
     struct Entry {
         Action* action;  // null once removed (compacted after the step)
         Node* target;
+        FiniteTimeAction* leaf;  // where the next step may go straight (ActionSteps::steady)
         std::uint64_t addedFrame;
         bool started;
     };
