@@ -1,7 +1,9 @@
 #include "vq/sprite.h"
 
 #include <cmath>
+#include <cstddef>
 
+#include "base/object_pool.h"
 #include "vq/render.h"
 #include "vq/texture.h"
 
@@ -12,6 +14,10 @@ Sprite* Sprite::create(const std::string& picture) { return makeAutoreleased<Spr
 Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
 
 bool Sprite::init() {
+    // A sprite fills three whole cache lines of the object pool (its slabs are line-aligned; its
+    // size class is a multiple of a line), its picture after the node's bookkeeping on the third.
+    constexpr std::size_t line = detail::ObjectPool::kLine;
+    static_assert(sizeof(Sprite) == 3 * line, "a sprite is three cache lines");
     if (!Node::init()) return false;
     setAnchorPoint({0.5f, 0.5f});
     return true;

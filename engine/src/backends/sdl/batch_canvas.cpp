@@ -181,6 +181,7 @@ typedef std::int32_t Ints4 __attribute__((vector_size(16)));
 bool allInside(Floats4 xs, Floats4 ys, float minX, float maxX, float minY, float maxY) {
     const Ints4 in = (xs >= minX) & (xs <= maxX) & (ys >= minY) & (ys <= maxY);
     std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof in);
     std::memcpy(halves, &in, sizeof halves);
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }

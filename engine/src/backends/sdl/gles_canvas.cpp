@@ -214,6 +214,7 @@ BatchCanvas::TextureId GlesCanvas::textureId(const Texture& texture) { return te
 
 void GlesCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
                           const int* indices, int indexCount) {
+    static_assert(sizeof(int) == sizeof(GLuint), "the canvas's int indices are drawn as GL_UNSIGNED_INT");
     if (!ready_) return;
     // Re-specified, not updated in place: the driver hands over fresh storage (the frame before
     // may still be drawing from the old) without a wait.
