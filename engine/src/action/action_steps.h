@@ -21,7 +21,7 @@
 
 #include <utility>
 
-#include "director/runtime.h"
+#include "action/time_tolerance.h"
 #include "vq/action.h"
 #include "vq/node.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "action/time_tolerance.h"
 #include "director/runtime.h"
 #include "director/task_queue.h"
 #include "vq/base.h"
