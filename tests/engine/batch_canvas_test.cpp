@@ -40,7 +40,7 @@ public:
     int runs = 0;
 
 private:
-    TextureId textureId(const Texture& texture) override { return texture.name() == "a" ? 1 : 2; }
+    TextureId textureId(Texture& texture) override { return texture.name() == "a" ? 1 : 2; }
     void drawRuns(const Run* run, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
                   int indexCount) override {
         runs += count;

@@ -300,7 +300,7 @@ TEST_F(GlesCanvasTest, APictureOfOneColourIsOneTexelAndDrawsWhatTheWholePictureD
     Texture* one = oneColourPicture("one", colour);
     Texture* rgb = oneColourPicture("rgb", colour, &rgbApart);
     Texture* alpha = oneColourPicture("alpha", colour, &alphaApart);
-    const Texture* painted = nullptr;
+    Texture* painted = nullptr;
     gles_->setBeforePresent([&](detail::WindowRenderer& r) {
         if (painted) drawClearOfTheLastPixel(r.canvas(), *painted);
         ASSERT_TRUE(r.readPixels(shot_));
@@ -310,7 +310,7 @@ TEST_F(GlesCanvasTest, APictureOfOneColourIsOneTexelAndDrawsWhatTheWholePictureD
     const Image scene = shot_;
     const detail::GpuTextures<detail::GlesTextureBackend>& copies = gles_->canvas().textures();
     const struct {
-        const Texture* texture;
+        Texture* texture;
         std::size_t bytes;
     } cases[] = {{one, 4}, {rgb, 8 * 8 * 4}, {alpha, 8 * 8 * 4}};
     std::vector<Image> shots;

@@ -51,7 +51,7 @@ void Sprite::draw(Canvas& canvas, const Affine& world, float opacity) {
     if (texture_) drawPicture(canvas, *texture_, world, opacity);
 }
 
-void Sprite::drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const {
+void Sprite::drawPicture(Canvas& canvas, Texture& texture, const Affine& world, float opacity) const {
     const Color3B c = color();
     const Color4B tint{c.r, c.g, c.b, alphaOf(opacity)};
     const Rect uv(flipX_ ? 1.0f : 0.0f, flipY_ ? 1.0f : 0.0f, flipX_ ? -1.0f : 1.0f, flipY_ ? -1.0f : 1.0f);

@@ -79,7 +79,7 @@ void BatchCanvas::setMapping(const PixelMapping& m, Size target) {
     boundMaxY_ = target.height + margin;
 }
 
-BatchCanvas::TextureId BatchCanvas::lookUpAgain(const Texture& texture) {
+BatchCanvas::TextureId BatchCanvas::lookUpAgain(Texture& texture) {
     lastId_ = textureId(texture);
     lastTexture_ = &texture;
     lastGeneration_ = texture.generation();
@@ -203,7 +203,7 @@ SDL_Color sdlColor(Color4B color) {
 // The common case, a quad inside the bound into the current run, without a call of its own: what
 // is not that (a texture not looked up yet, a run to start, a quad apart) goes to a function of
 // its own, which comes back here if it is to be drawn after all.
-void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTexture(Texture& texture, const Rect& uv, Size size, const Affine& world,
                               Color4B color) {
     if (color.a == 0 || size.width == 0 || size.height == 0) return;
     if (&texture != lastTexture_ || texture.generation() != lastGeneration_)
@@ -227,18 +227,18 @@ void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size,
     vertexCount_ += 4;
 }
 
-void BatchCanvas::drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTextureLookedUp(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                       Color4B color) {
     if (lookUpAgain(texture)) drawTexture(texture, uv, size, world, color);
 }
 
-void BatchCanvas::drawTextureInNewRun(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTextureInNewRun(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                       Color4B color) {
     startRun(lastId_, 4);
     drawTexture(texture, uv, size, world, color);
 }
 
-void BatchCanvas::drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTextureApart(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                    Color4B color) {
     const Corners q(toPixels_ * world, size);
     const bool inside = cornersInside(q, boundMinX_, boundMaxX_, boundMinY_, boundMaxY_);
@@ -259,7 +259,7 @@ void BatchCanvas::addQuad(TextureId t, const SDL_Vertex quad[4]) {
     vertexCount_ += 4;
 }
 
-void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, int count) {
+void BatchCanvas::drawTriangles(Texture* texture, const Vertex* vertices, int count) {
     count -= count % 3;
     if (count <= 0) return;
     TextureId t = 0;

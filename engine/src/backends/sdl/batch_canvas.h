@@ -45,9 +45,9 @@ public:
     void setMapping(const PixelMapping& m, Size target);
     const PixelMapping& mapping() const { return mapping_; }
 
-    void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    void drawTexture(Texture& texture, const Rect& uv, Size size, const Affine& world,
                      Color4B color) override;
-    void drawTriangles(const Texture* texture, const Vertex* vertices, int count) override;
+    void drawTriangles(Texture* texture, const Vertex* vertices, int count) override;
     void fillRect(const Rect& rect, Color4B color) override;
     // Hands the gathered runs to the backend.
     void flush();
@@ -61,7 +61,7 @@ protected:
     explicit BatchCanvas(bool smoothTurns);
 
     // The backend's copy of `texture`, 0 if it has none.
-    virtual TextureId textureId(const Texture& texture) = 0;
+    virtual TextureId textureId(Texture& texture) = 0;
     // Draws `count` runs over the gathered vertices. `indices` is the quads' pattern, the same
     // numbers in every call; `indexCount` of them are in use (the pattern itself is longer:
     // quadPatternSize()).
@@ -71,7 +71,7 @@ protected:
     virtual void fillPixels(const SDL_FRect& rect, Color4B color) = 0;
     // With smoothTurns: one turned or mirrored picture on its own (`quad`: the same as vertices,
     // corners in order around it, for what the backend cannot turn).
-    virtual void copyTurned(TextureId, const Texture&, const Rect&, Size, const Affine&, Color4B,
+    virtual void copyTurned(TextureId, Texture&, const Rect&, Size, const Affine&, Color4B,
                             const SDL_Vertex*) {}
 
     // A quad in pixels, corners in order around it, into the run of `t`.
@@ -85,19 +85,19 @@ protected:
 
 private:
     // The last texture's id when it is asked for again (a run of one picture), without a call.
-    TextureId lookUp(const Texture& texture) {
+    TextureId lookUp(Texture& texture) {
         if (&texture == lastTexture_ && texture.generation() == lastGeneration_) return lastId_;
         return lookUpAgain(texture);
     }
-    TextureId lookUpAgain(const Texture& texture);
+    TextureId lookUpAgain(Texture& texture);
     // drawTexture's other paths, kept out of its way: the texture to be looked up first; a run to
     // start or more room first; a quad cut to the bound, or with smoothTurns a turned or mirrored
     // picture (the texture looked up: lastId_).
-    [[gnu::noinline]] void drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size,
+    [[gnu::noinline]] void drawTextureLookedUp(Texture& texture, const Rect& uv, Size size,
                                                const Affine& world, Color4B color);
-    [[gnu::noinline]] void drawTextureInNewRun(const Texture& texture, const Rect& uv, Size size,
+    [[gnu::noinline]] void drawTextureInNewRun(Texture& texture, const Rect& uv, Size size,
                                                const Affine& world, Color4B color);
-    [[gnu::noinline]] void drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    [[gnu::noinline]] void drawTextureApart(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                             Color4B color);
     // Room for `vertices` more (a multiple of four) in the run of `texture`; returns the index of
     // the first.
@@ -129,7 +129,7 @@ private:
     // changed by drawing.
     std::vector<int> quadPattern_;
     // The last texture looked up, so that a run of one picture costs one lookup.
-    const Texture* lastTexture_ = nullptr;
+    Texture* lastTexture_ = nullptr;
     std::uint64_t lastGeneration_ = 0;
     TextureId lastId_ = 0;
     int drawCalls_ = 0;

@@ -210,7 +210,7 @@ void GlesCanvas::endFrame() {
     forgetLastTexture();
 }
 
-BatchCanvas::TextureId GlesCanvas::textureId(const Texture& texture) { return textures_.get(texture); }
+BatchCanvas::TextureId GlesCanvas::textureId(Texture& texture) { return textures_.get(texture); }
 
 void GlesCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
                           const int* indices, int indexCount) {

@@ -46,7 +46,7 @@ public:
     const GpuTextures<GlesTextureBackend>& textures() const { return textures_; }
 
 private:
-    TextureId textureId(const Texture& texture) override;
+    TextureId textureId(Texture& texture) override;
     void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
                   int indexCount) override;
     void fillPixels(const SDL_FRect& rect, Color4B color) override;

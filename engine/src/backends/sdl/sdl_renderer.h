@@ -32,11 +32,11 @@ public:
     void deviceLost();
 
 private:
-    TextureId textureId(const Texture& texture) override;
+    TextureId textureId(Texture& texture) override;
     void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
                   int indexCount) override;
     void fillPixels(const SDL_FRect& rect, Color4B color) override;
-    void copyTurned(TextureId t, const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    void copyTurned(TextureId t, Texture& texture, const Rect& uv, Size size, const Affine& world,
                     Color4B color, const SDL_Vertex* quad) override;
 
     SDL_Renderer* renderer_;
