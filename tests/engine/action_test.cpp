@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core_fixtures.h"
+#include "node_looks.h"
 #include "vq/action.h"
 
 namespace vq::test {
@@ -440,18 +440,6 @@ struct Maker {
     Sequence* sequence(std::initializer_list<FiniteTimeAction*> actions) const { return make<Sequence>(actions); }
     Spawn* spawn(std::initializer_list<FiniteTimeAction*> actions) const { return make<Spawn>(actions); }
 };
-
-std::uint32_t bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// Everything an action may change on a node, as bits.
-std::vector<std::uint32_t> looks(const Node* n) {
-    return {bits(n->position().x), bits(n->position().y), bits(n->rotation()), bits(n->scaleX()),
-            bits(n->scaleY()), n->opacity()};
-}
 
 // One node per tree; call-backs write "<tree>@<frame>" into calls.
 struct Twin {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "one_colour_fixture.h"
 #include "vq/texture.h"
 
 namespace vq::test {
@@ -63,20 +64,13 @@ private:
     void fillPixels(const SDL_FRect&, Color4B) override {}
 };
 
-Texture* solid(const std::string& name) {
-    Image image;
-    image.width = image.height = 2;
-    image.pixels.assign(16, 255);
-    Texture* t = Texture::create(name, std::move(image));
-    t->retain();
-    return t;
-}
-
 class BatchCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        a_ = solid("a");
-        b_ = solid("b");
+        a_ = oneColourPicture("a", {255, 255, 255, 255});
+        b_ = oneColourPicture("b", {255, 255, 255, 255});
+        a_->retain();  // no frame drains the pool here: released in TearDown
+        b_->retain();
     }
     void TearDown() override {
         a_->release();

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "node_looks.h"
 #include "vq/action.h"
 #include "vq/director.h"
 #include "vq/log.h"
@@ -31,16 +31,11 @@ constexpr int kMaxDepth = 4;
 constexpr int kMaxActions = 48;  // per tree
 constexpr int kMaxFrames = 600;
 
-std::uint32_t bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// Everything an action may change on a node, as bits.
-std::vector<std::uint32_t> looks(const Node* n) {
-    return {bits(n->position().x), bits(n->position().y), bits(n->rotation()), bits(n->scaleX()),
-            bits(n->scaleY()), n->opacity(), static_cast<std::uint32_t>(n->numberOfRunningActions())};
+// Everything an action may change on a node, and how many run on it, as bits.
+std::vector<std::uint32_t> state(const Node* n) {
+    std::vector<std::uint32_t> s = vq::test::looks(n);
+    s.push_back(static_cast<std::uint32_t>(n->numberOfRunningActions()));
+    return s;
 }
 
 // One of the two twins: a node per tree, every action of every tree (retained, so that outside
@@ -233,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::fprintf(stderr, "frame %d dt %g %s: %g,%g\n", frame, double(dt), t.plain ? "plain" : "marked",
                                      double(t.nodes[0]->position().x), double(t.nodes[0]->position().y));
                 for (std::size_t k = 0; k < trees; ++k)
-                    if (looks(twins[0].nodes[k]) != looks(twins[1].nodes[k])) differ("the node", frame, k);
+                    if (state(twins[0].nodes[k]) != state(twins[1].nodes[k])) differ("the node", frame, k);
                 if (twins[0].calls != twins[1].calls) {
                     for (const Twin& t : twins) {
                         std::fprintf(stderr, "%s:", t.plain ? "plain" : "marked");
