@@ -9,8 +9,10 @@
 //   its first corner (the last padded the same way);
 // - the indices, always the quads' one pattern (4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3 for the k-th
 //   quad), written once for the arrays' room and kept: they never depend on what is drawn;
-// - the runs: a texture and the range of those indices it draws, so every three indices are a
-//   triangle. A padded triangle's second triangle has no area: a rasteriser draws no pixel of it.
+// - the runs, in drawing order: a texture (0: plain colour, a white texel) and the range of those
+//   indices it draws; every three indices are a triangle, each index a position in the whole
+//   vertex array. A padded triangle's second triangle has no area: a rasteriser draws no pixel
+//   of it (GL and SDL's renderers draw none).
 //
 // Nothing is handed on far outside the target: a quad or triangle with a corner outside the target
 // grown by its larger side on every side is cut to that bound, and one that is not a finite number
