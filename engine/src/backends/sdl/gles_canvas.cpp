@@ -220,6 +220,8 @@ void GlesCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices
     // may still be drawing from the old) without a wait.
     gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * GLsizeiptr(sizeof(SDL_Vertex)),
                      vertices, GL_STREAM_DRAW);
+    // Bound at every flush: whatever else draws on the context may have bound another.
+    gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
     if (indexCount > quadIndexRoom_) {
         // The whole pattern, so that it goes up again only when the canvas's arrays grow.
         quadIndexRoom_ = quadPatternSize();
