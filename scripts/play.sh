@@ -5,8 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+# Only the game, its resources and the desktop program. A tree that scripts/test.sh configured
+# keeps its tests (they are just not built here); a new one is configured without them, so playing
+# needs neither the test packages nor the npm registry. Once configured, the build itself notices
+# changed CMake files, so a second run with nothing changed does no work.
+if [ ! -f build/default/CMakeCache.txt ]; then
+  cmake --preset default -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build --preset default -j "$(nproc)" --target velquar_desktop_app
 bin=build/default/host/desktop/velquar
 sim=build/default/tools/sim/velquar-sim
 
@@ -16,7 +22,7 @@ No display: velquar opens a window and needs an X11 or Wayland session (DISPLAY 
 Run it on a virtual display instead (nothing to see, but scripts, recordings and screenshots work):
   xvfb-run -a $bin --script session.txt --record replay.txt
 or drive the game headless, one command a line (docs/sim.md):
-  $sim
+  cmake --build --preset default --target velquar-sim && $sim
 EOF
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything twice (normal, and with AddressSanitizer + UBSan) and runs every test in both,
-# cross-builds for ARM64 and runs its suites under qemu-user (docs/testing.md), then runs the
+# the host-notice suites under ThreadSanitizer, cross-builds for ARM64 and runs its suites under qemu-user (docs/testing.md), then runs the
 # fuzzers briefly (docs/probes.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +13,14 @@ for preset in default asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# ThreadSanitizer over what hands host notices between threads: only the suites concerned are
+# built (the tsan build preset names their targets) and run (the test preset's filter).
+echo "== tsan build (host-notice suites)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+echo "== tsan tests"
+ctest --preset tsan -j "$jobs"
 
 # ARM64: the phone's CPU, cross-built and emulated. Its replay test compares the sim with the
 # default build's, so this comes after that one.

@@ -32,6 +32,17 @@ const std::string& piecePictureFor(int kind) {
     }
 }
 
+// The score swells for a moment when it changes, so the eye catches the new number: up by a
+// quarter in 0.06 s and back in 0.12 s. Looks only: the label's text is already set.
+constexpr float kScoreBumpScale = 1.25f, kScoreBumpUp = 0.06f, kScoreBumpDown = 0.12f;
+
+void bumpScore(vq::Label* label) {
+    label->stopAllActions();
+    label->setScale(1);
+    label->runAction(vq::Sequence::create(
+        {vq::ScaleTo::create(kScoreBumpUp, kScoreBumpScale), vq::ScaleTo::create(kScoreBumpDown, 1)}));
+}
+
 // Room reserved once, so that the lists never grow during play. Splashes alive at once: one per
 // cut for about four seconds. Fruits: three tapping records, or at most a wave's pair in the air
 // (they stay in the list after game over, when no new wave comes).
@@ -321,7 +332,9 @@ void GamePlayScene::fruitCutOnFruitWaveMode(core::FruitContainer* fruit) {
 
 void GamePlayScene::updateScore() {
     if (!scoreLabel) return;
-    scoreLabel->setText(core::Utils::to_string(LocalDataSaveManager::getInstance()->getCurrentGameScore()));
+    const std::string text = core::Utils::to_string(LocalDataSaveManager::getInstance()->getCurrentGameScore());
+    if (text != scoreLabel->text()) bumpScore(scoreLabel);
+    scoreLabel->setText(text);
 }
 
 // --- Cut effects ---

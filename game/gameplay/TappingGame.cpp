@@ -1,5 +1,9 @@
 #include "gameplay/TappingGame.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "core/Config.h"
 #include "core/GUIIDs.h"
 #include "services/LocalDataSaveManager.h"
@@ -28,6 +32,11 @@ vq::Color3B trailColorFor(core::KnifeType type) {
         default: return vq::Color3B::white();
     }
 }
+
+// The missing knife's tint, and the X's pop: up, settle, stay beside the game over card, go.
+const vq::Color3B kMissTint{255, 80, 70};
+constexpr float kMarkPop = 1.2f, kMarkPopTime = 0.15f, kMarkSettleTime = 0.1f, kMarkStay = 0.75f,
+                kMarkGoTime = 0.2f;
 
 // Degrees the knife turns during a throw (positive clockwise); 0 for the knives that fly straight.
 float spinFor(core::KnifeType type) {
@@ -124,7 +133,10 @@ void TappingGame::throwKnife(float) {
     if (spin != 0) {
         flight = vq::Spawn::create({flight, vq::RotateBy::create(knifeFlightTime, spin)});
     }
-    auto* throwSequence = vq::Sequence::create({flight, vq::DelayTime::create(kKnifeReturnDelay),
+    // Where the screen shows the board beyond the design area the flight's end is on screen: the
+    // knife is hidden there while it waits to come back (an instant step, no time of its own).
+    auto* throwSequence = vq::Sequence::create({flight, vq::CallFunc::create([this] { knife->setVisible(false); }),
+                                                vq::DelayTime::create(kKnifeReturnDelay),
                                                 vq::CallFunc::create([this] { resetKnife(); })});
     SoundManager::getInstance()->playKnifeThrow();
     knife->runAction(throwSequence);
@@ -139,6 +151,9 @@ void TappingGame::resetKnife() {
     trail->setVisible(false);
     knife->stopAllActions();
     knife->setPosition(knifeRestPosition);
+    knife->setVisible(true);
+    knife->setColor(vq::Color3B::white());
+    missShown = false;
     knifeThrown = false;
 }
 
@@ -152,6 +167,41 @@ float TappingGame::getFruitMoveSpeed() {
 
 void TappingGame::update(float) {
     if (knife && trail) trail->setPosition(knife->position());
+    showMissSign();
+}
+
+float TappingGame::fruitReach() const {
+    float reach = -std::numeric_limits<float>::infinity();
+    if (!fruits) return reach;
+    for (const core::FruitContainer& fruit : *fruits) {
+        const vq::Sprite* sprite = fruit.getSprite();
+        if (!fruit.isActive || !sprite) continue;
+        // Half the diagonal: as high as the fruit's box can reach at any angle of its turn.
+        const vq::Size size = sprite->contentSize();
+        // sqrt, not hypot: IEEE rounds it alike on every CPU, so both replay the same frames.
+        const float w = size.width * sprite->scaleX(), h = size.height * sprite->scaleY();
+        const float half = 0.5f * std::sqrt(w * w + h * h);
+        reach = std::max(reach, sprite->position().y + half);
+    }
+    return reach;
+}
+
+void TappingGame::showMissSign() {
+    if (!knife || !knifeThrown || fruitHit || missShown || Marvok::Config::isPausePopupEneabled) return;
+    if (getKnifeRect().minY() <= fruitReach()) return;
+    missShown = true;
+    knife->setColor(kMissTint);
+    vq::Sprite* mark = vq::Sprite::create(Marvok::Config::SPR_MARK_X);
+    mark->setPosition({knife->position().x, vq::Director::instance().visibleSize().height - kMissMarkInset});
+    mark->setScale(0);
+    layer->addChild(mark, kFruitZ);
+    missMark = mark;
+    mark->runAction(vq::Sequence::create(
+        {vq::ScaleTo::create(kMarkPopTime, kMarkPop), vq::ScaleTo::create(kMarkSettleTime, 1),
+         vq::DelayTime::create(kMarkStay), vq::ScaleTo::create(kMarkGoTime, 0), vq::CallFunc::create([this, mark] {
+             if (missMark == mark) missMark = nullptr;
+             mark->removeFromParent(true);
+         })}));
 }
 
 vq::Rect TappingGame::getKnifeRect() const { return knife ? knife->boundingBox() : vq::Rect::zero(); }

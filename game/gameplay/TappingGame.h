@@ -25,6 +25,10 @@ public:
     static constexpr float kKnifeSpin = 360;        // degrees per throw for the spinning knives
     static constexpr float kFruitTurnPerLeg = 90;   // degrees clockwise per leg of the slide
     static constexpr float kTrailFade = 0.2f, kTrailMinSegment = 10, kTrailStroke = 10;
+    // A throw that can no longer cut anything shows it at once: once the knife is above the
+    // fruit's reach it turns red and a red X pops where it is about to leave the top of the board.
+    // Looks only: the miss still counts when the knife comes back, and nothing waits for the sign.
+    static constexpr float kMissMarkInset = 120;  // the X's centre below the top: under the score
 
     TappingGame() = default;
 
@@ -47,7 +51,7 @@ public:
     void resetKnife();
     // The duration of one leg of the slide for the current score.
     float getFruitMoveSpeed();
-    // The trail follows the knife.
+    // The trail follows the knife; a throw that can no longer cut shows its miss.
     void update(float dt) override;
     core::UserExperience userExperienceKind() const override { return core::USER_EXP_TAPPING_GAME; }
     // A new fruit in the first record, replacing the one on screen.
@@ -69,8 +73,15 @@ public:
     vq::Vec2 getSpawnEnd() const { return spawnEnd; }
     int getRowIndex() const { return rowIndex; }
     bool isStartAtSpawnPoint() const { return startAtSpawnPoint; }
+    // The X of the throw under way, while it shows (null otherwise).
+    vq::Sprite* getMissMark() const { return missMark; }
 
 private:
+    void showMissSign();
+    // The highest point the fruit on the board may reach, turning as it slides (-infinity if none).
+    float fruitReach() const;
+    bool missShown = false;                // the throw under way shows its miss
+    vq::Sprite* missMark = nullptr;        // child of the layer while it shows
     int rowIndex = 0;
     bool startAtSpawnPoint = true;
     float knifeFlightTime = kKnifeFlightTime;

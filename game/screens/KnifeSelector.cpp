@@ -10,6 +10,7 @@
 #include "services/LocalDataSaveManager.h"
 #include "vq/action.h"
 #include "vq/event.h"
+#include "vq/log.h"
 #include "vq/sprite.h"
 
 namespace {
@@ -121,10 +122,18 @@ void KnifeSelector::selectFreeKnife() { selectKnife(); }
 void KnifeSelector::selectPaidKnife() {
     // Every time: nothing remembers a video watched for a skin. The selector stays usable while
     // the host shows (or fails to show) it.
+    waitingForVideo = true;
     showRewardedVideo();
 }
 
 void KnifeSelector::cbOnVideoAdFinished(vq::EventCustom* event) {
+    // Only the answer to this selector's own request: a late one to the game over's video (the
+    // player has come back to the menu meanwhile) must not choose the knife on show.
+    if (!waitingForVideo) {
+        vq::log("KnifeSelector: a rewarded-video answer it did not ask for; ignored");
+        return;
+    }
+    waitingForVideo = false;
     if (!event || !event->userData()) return;
     // A second reward after the choice would store again and post ON_KNIFE_SELECTED twice (two
     // fades); once chosen, the selector is done.

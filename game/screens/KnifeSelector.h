@@ -73,6 +73,7 @@ private:
     vq::Vec2 nextBtnPos{0, 0};
     vq::Node* selectBtn = nullptr;  // not owned
     bool isInputEnabled = true;
+    bool waitingForVideo = false;  // a video was asked for and its answer has not come yet
 };
 
 using KnifeSelectorReader = core::ScreenReader<KnifeSelector>;

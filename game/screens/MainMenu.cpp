@@ -10,6 +10,7 @@
 #include "screens/SoundIcon.h"
 #include "services/GamePlayServices.h"
 #include "services/LocalDataSaveManager.h"
+#include "vq/button.h"
 #include "vq/director.h"
 #include "vq/event.h"
 #include "vq/sprite.h"
@@ -19,15 +20,16 @@ namespace {
 // Above the menu's own layout.
 constexpr int kKnifeSelectorZ = 5;
 
-// What a game's first cuts show: the fruits, their halves and their splashes. Decoded while the
-// menu is up, after its first frame, so that neither the start nor a cut waits for them.
+// What a game's first cuts and misses show: the fruits, their halves, their splashes and the miss
+// mark. Decoded while the menu is up, after its first frame, so that neither the start nor a cut
+// nor a miss waits for them.
 void preloadPlayPictures() {
     namespace C = Marvok::Config;
     for (const std::string* name : {&C::SPR_PINE_APPLE, &C::SPR_POMGRANATE, &C::SPR_GUAVA, &C::SPR_ORANGE,
                                     &C::SPR_WATERMELON, &C::PIECE_PINEAPPLE, &C::PIECE_ORANGE, &C::PIECE_WATERMELON,
                                     &C::PIECE_POMEGRANATE, &C::PIECE_GUAVA, &C::SPR_SPLASH_PINEAPPLE,
                                     &C::SPR_SPLASH_ORANGE, &C::SPR_SPLASH_WATRMELON, &C::SPR_SPLASH_POMEGRANATE,
-                                    &C::SPR_SPLASH_GUAVA})
+                                    &C::SPR_SPLASH_GUAVA, &C::SPR_MARK_X})
         vq::TextureCache::instance().add(*name);
 }
 }  // namespace
@@ -88,7 +90,17 @@ void MainMenu::onPlayWaveBtnClicked() { openKnifeSelector(Marvok::Config::GAME_T
 void MainMenu::openKnifeSelector(int gameType) {
     Marvok::Config::gameType = gameType;
     knifeSelectorNode = KnifeSelector::createScene();
-    if (knifeSelectorNode) addChild(knifeSelectorNode, kKnifeSelectorZ);
+    if (!knifeSelectorNode) return;
+    addChild(knifeSelectorNode, kKnifeSelectorZ);
+    setMenuButtonsEnabled(false);
+}
+
+void MainMenu::setMenuButtonsEnabled(bool on) {
+    // A disabled button takes no press at all, so a finger put down on one while the selector is
+    // open does nothing when it is lifted, even after the selector has gone.
+    for (const std::string& name : btnGUIIDs) {
+        if (auto* button = dynamic_cast<vq::Button*>(childByName(name))) button->setEnabled(on);
+    }
 }
 
 void MainMenu::onSoundBtnClikced() { screens::toggleSoundSetting(soundBtnSprite); }
@@ -108,4 +120,5 @@ void MainMenu::cbOnKnifeSelectorClosed(vq::EventCustom* event) {
     if (!knifeSelectorNode) return;
     removeChild(knifeSelectorNode, true);
     knifeSelectorNode = nullptr;
+    setMenuButtonsEnabled(true);
 }

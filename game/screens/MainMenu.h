@@ -52,6 +52,8 @@ private:
     void initMemberVars();
     // Sets the game type and opens the selector at z-order 5.
     void openKnifeSelector(int gameType);
+    // The menu's own buttons, off while the selector is open.
+    void setMenuButtonsEnabled(bool on);
 
     vq::Sprite* soundBtnSprite = nullptr;  // not owned: a grandchild of the menu
     vq::Node* knifeSelectorNode = nullptr;  // not owned: a child of the menu while set

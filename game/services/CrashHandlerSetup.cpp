@@ -1,8 +1,11 @@
 #include "services/CrashHandlerSetup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "vq/crash.h"
+#include "vq/files.h"
 #include "vq/log.h"
 #include "vq/session_log.h"
 
@@ -21,10 +24,16 @@ bool writeSessionLog(int fd, const vq::DumpFacts& facts, void* /*context*/) {
 }  // namespace
 
 bool DumpCallback(const char* dumpPath, void* /*context*/, bool succeeded) {
+    if (!succeeded) {
+        // No file is there (a torn one is removed): a path would send whoever reads this to look
+        // for a dump that does not exist.
+        vq::signalSafeWrite(1, "Dump failed: no dump was written\n");
+        return false;
+    }
     vq::signalSafeWrite(1, "Dump path: ");
     vq::signalSafeWrite(1, dumpPath ? dumpPath : "");
     vq::signalSafeWrite(1, "\n");
-    return succeeded;
+    return true;
 }
 
 void setUpCrashHandler(const std::string& dumpDir) {
@@ -34,6 +43,13 @@ void setUpCrashHandler(const std::string& dumpDir) {
         vq::log("crash handler: the dump directory holds a zero character; not changed");
         return;
     }
+    // On a first run the folder is not there yet (the phone's host names one inside its files
+    // folder); the handler only ever writes into it.
+    if (!vq::FileUtils::createDirectories(dumpDir)) {
+        vq::log("crash handler: %s: cannot create the dump folder (%s)", dumpDir.c_str(), std::strerror(errno));
+    }
+    // The session log the companion file writes is made here, not in the signal handler.
+    vq::sessionLog();
     if (gCrashHandler) {
         // One handler for the process: a new directory only moves where its dumps go.
         gCrashHandler->setDirectory(dumpDir);

@@ -6,6 +6,7 @@
 
 #include "core/EventUtils.h"
 #include "core/Events.h"
+#include "vq/director.h"
 #include "vq/jni.h"
 #include "vq/log.h"
 #include "vq/session_log.h"
@@ -43,22 +44,28 @@ void callVoid(const char* classPath, const char* method) {
     if (callHost(classPath, method, "()V")) reportCall(method, {});
 }
 
-// Texts go to the JVM as modified UTF-8 made from repaired UTF-8; the hook sees the repaired text.
-// Their references go with the call: a native thread has no frame that would free them.
+// The method is looked up first; when it is missing nothing more is touched. Texts go to the JVM
+// as modified UTF-8 made from repaired UTF-8; the hook sees the repaired text. Their references
+// go with the call: a native thread has no frame that would free them.
 void callWithTexts(const char* method, const char* signature, std::vector<std::string> texts) {
-    JNIEnv* env = vq::jni::getEnv();
-    if (!env) return;
+    vq::jni::MethodInfo info;
+    if (!vq::jni::getStaticMethodInfo(info, VQ_HOST_CLASS_ACTIVITY, method, signature)) return;
+    JNIEnv* env = info.env;
+    const vq::jni::LocalRef<jclass> cls(env, info.classID);
     using JString = vq::jni::LocalRef<jstring>;
     JString js[3];
     for (std::size_t i = 0; i < texts.size() && i < 3; ++i) {
         texts[i] = vq::jni::sanitizeUtf8(texts[i]);
         js[i] = JString(env, vq::jni::newString(env, texts[i].c_str()));
     }
-    const bool called =
-        texts.size() == 3
-            ? callHost(VQ_HOST_CLASS_ACTIVITY, method, signature, js[0].get(), js[1].get(), js[2].get())
-            : callHost(VQ_HOST_CLASS_ACTIVITY, method, signature, js[0].get());
-    if (called) reportCall(method, texts);
+    if (texts.size() == 3) {
+        env->CallStaticVoidMethod(cls.get(), info.methodID, js[0].get(), js[1].get(), js[2].get());
+    } else {
+        env->CallStaticVoidMethod(cls.get(), info.methodID, js[0].get());
+    }
+    // A call that throws leaves no exception pending (see callHost).
+    if (vq::jni::clearException(env)) vq::log("host: %s threw an exception", method);
+    reportCall(method, texts);
 }
 
 std::string textOf(const char* s) { return s ? std::string(s) : std::string(); }
@@ -87,9 +94,33 @@ void deliver(std::function<void()> call) {
     call();
 }
 
+hostbridge::NoticeHook& noticeHook() {
+    static hostbridge::NoticeHook* hook = new hostbridge::NoticeHook;  // game thread only
+    return *hook;
+}
+
+// A notice from the host acts on the game's thread: at once when it came there, else at the next
+// frame boundary (a phone's advertising plug-in calls from its own thread or the UI thread). The
+// session log and the hook hear of it where it acts.
+void onGameThread(vq::HostNotice notice, bool value, std::function<void()> act) {
+    auto apply = [notice, value, act = std::move(act)] {
+        vq::sessionLog().host(notice, value);
+        if (noticeHook()) noticeHook()(notice, value);
+        act();
+    };
+    vq::Director& director = vq::Director::instance();
+    if (director.isMainThread()) {
+        apply();
+    } else {
+        director.runAtNextBoundary(std::move(apply));
+    }
+}
+
 }  // namespace
 
 namespace hostbridge {
+
+void setNoticeHook(NoticeHook hook) { noticeHook() = std::move(hook); }
 
 void setHostCallHook(HostCallHook hook) {
     std::lock_guard<std::mutex> lock(gHookMutex);
@@ -163,20 +194,21 @@ void checkIfAdsAvailable() {
 }
 
 void OnRewaredAdFinished(bool finished) {
-    vq::sessionLog().host(vq::HostNotice::Rewarded, finished);
-    core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
-                                    finished ? reinterpret_cast<void*>(1) : nullptr);
+    onGameThread(vq::HostNotice::Rewarded, finished, [finished] {
+        core::EventUtils::dispatchEvent(Events::ON_REWAREDED_AD_FINISHED,
+                                        finished ? reinterpret_cast<void*>(1) : nullptr);
+    });
 }
 
-// The host may send its notices from its advertising thread; the store is a single byte.
+// The flag is written on the game's thread too; atomically, for tools that read it from theirs.
 void updateAdAvailable(bool available) {
-    vq::sessionLog().host(vq::HostNotice::AdsAvailable, available);
-    __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED);
+    onGameThread(vq::HostNotice::AdsAvailable, available,
+                 [available] { __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED); });
 }
 
 void validateVideoAdAvailable(bool available) {
-    vq::sessionLog().host(vq::HostNotice::AdsValidate, available);
-    __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED);
+    onGameThread(vq::HostNotice::AdsValidate, available,
+                 [available] { __atomic_store_n(&isAdsAvailable, available, __ATOMIC_RELAXED); });
 }
 
 }  // extern "C"

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "vq/session_log.h"
+
 // The host's Java package and the two classes the game calls (JNI class paths). The native
 // methods' exported names (JniExports.cpp) spell the package too, as JNI requires.
 #define VQ_HOST_PACKAGE "com/velquar/game"
@@ -32,8 +34,11 @@ void removeSplashScreen();
 void checkIfAdsAvailable();
 
 // --- Incoming ---
+// Each acts on the game's thread: at once when called there, otherwise handed to it for the next
+// frame boundary (Director::runAtNextBoundary), since a phone's advertising plug-in calls from a
+// thread of its own. The session log records the notice where it acts.
 // Posts ON_REWAREDED_AD_FINISHED with the flag itself as user data: null for false, the pointer
-// value 1 for true. Runs the listeners on the calling thread (the host calls on the main thread).
+// value 1 for true.
 void OnRewaredAdFinished(bool finished);
 void updateAdAvailable(bool available);
 void validateVideoAdAvailable(bool available);
@@ -51,6 +56,11 @@ namespace hostbridge {
 // calling thread, which for customMsg may be the game-services plug-in's. Used by velquar-sim.
 using HostCallHook = std::function<void(const char* method, const std::vector<std::string>& args)>;
 void setHostCallHook(HostCallHook hook);
+
+// Told of every host notice on the game's thread, where it acts (after the session log, before
+// the game): the desktop program records it there. Set on the game's thread; empty removes it.
+using NoticeHook = std::function<void(vq::HostNotice notice, bool value)>;
+void setNoticeHook(NoticeHook hook);
 
 // While the host is still starting (the desktop program starts its JVM beside the game), the
 // outgoing calls are held: each returns at once and is kept, in the order made, from whatever

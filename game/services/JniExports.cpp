@@ -1,6 +1,7 @@
 // The native methods of the host classes (package com.velquar.game) and JNI_OnLoad. The JVM finds
 // them by these names in libvelquar.so once the host has called System.loadLibrary("velquar").
-// They do no thread hand-off: the host calls them on the engine's main thread.
+// The host may call them from any thread: the notices reach the game on its own thread
+// (HostBridge.h).
 #include <jni.h>
 
 #include <string>

@@ -15,11 +15,10 @@ namespace desktop {
 namespace {
 
 const char* const kFont = "fonts/Comfortaa-Bold.ttf";
-// Toasts: inset from the design frame's edges (rounded screen corners), their width, the gap
-// between two, and the step of the search for a free place.
+// The toast: inset from the design frame's edges (rounded screen corners), its width, and the
+// step of the search for a free place.
 constexpr float kMessageMargin = 16;
 constexpr float kMessageWidth = 440;
-constexpr float kMessageGap = 10;
 constexpr float kPlaceStep = 4;
 
 // A plain rectangle of colour over its content size.
@@ -126,8 +125,7 @@ void HostUi::showMessage(const std::string& text) {
     std::string line = text;  // one log line per message
     std::replace(line.begin(), line.end(), '\n', ' ');
     vq::log("host: message: %s", line.c_str());
-    messages_.push_back(Message{text, frame_ + framesFor(kMessageSeconds)});
-    while (messages_.size() > kMaxMessages) messages_.pop_front();
+    message_ = Message{text, frame_ + framesFor(kMessageSeconds), currentScreen()};
     refresh();
 }
 
@@ -142,11 +140,11 @@ void HostUi::share(const std::string& text) {
 void HostUi::frameBoundary(std::uint64_t frame) {
     frame_ = frame;
     bool changed = false;
-    while (!messages_.empty() && messages_.front().until <= frame_) {
-        messages_.pop_front();
+    if (message_ && (message_->until <= frame_ || message_->screen.get() != currentScreen())) {
+        message_.reset();
         changed = true;
     }
-    if (!messages_.empty() && !changed) placeMessages();  // the screen under them may have changed
+    if (message_ && !changed) placeMessage();  // the screen under it may have changed
     if (videoShowing_) {
         if (frame_ - videoStart_ >= videoFrames_) {
             endVideo(true);
@@ -174,10 +172,11 @@ int HostUi::videoSecondsLeft() const {
 }
 
 std::vector<std::string> HostUi::messages() const {
-    std::vector<std::string> out;
-    for (const auto& m : messages_) out.push_back(m.text);
-    return out;
+    if (!message_) return {};
+    return {message_->text};
 }
+
+vq::Node* HostUi::currentScreen() const { return services_.screen ? services_.screen() : nullptr; }
 
 void HostUi::endVideo(bool watched) {
     videoShowing_ = false;
@@ -192,35 +191,31 @@ void HostUi::refresh() {
     shownSeconds_ = videoSecondsLeft();
     if (videoShowing_ && videoCount_) videoCount_->setText(std::to_string(shownSeconds_));
 
-    // Messages stack up, the newest lowest; the stack then goes where it hides nothing.
+    // The message goes where it hides nothing.
     messageLayer_->removeAllChildren();
-    float y = 0;
-    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
-        vq::Label* label = vq::Label::create(it->text, kFont, 20);
-        if (!label) continue;
+    messageHeight_ = 0;
+    if (vq::Label* label = message_ ? vq::Label::create(message_->text, kFont, 20) : nullptr) {
         label->setWrapWidth(kMessageWidth - 40);
-        const float h = label->contentSize().height + 20;
-        Panel* panel = Panel::create({kMessageWidth, h}, {20, 20, 20, 230});
-        panel->setPosition((designSize().width - kMessageWidth) / 2, y);
-        label->setPosition(kMessageWidth / 2, h / 2);
+        messageHeight_ = label->contentSize().height + 20;
+        Panel* panel = Panel::create({kMessageWidth, messageHeight_}, {20, 20, 20, 230});
+        panel->setPosition((designSize().width - kMessageWidth) / 2, 0);
+        label->setPosition(kMessageWidth / 2, messageHeight_ / 2);
         panel->addChild(label);
         messageLayer_->addChild(panel);
-        y += h + kMessageGap;
     }
-    messagesHeight_ = y > 0 ? y - kMessageGap : 0;
-    placeMessages();
+    placeMessage();
 }
 
-void HostUi::placeMessages() {
+void HostUi::placeMessage() {
     obstacles_.clear();
-    vq::Node* screen = services_.screen ? services_.screen() : nullptr;
+    vq::Node* screen = currentScreen();
     if (screen) collectObstacles(screen, screen->nodeToParent(), obstacles_);
     // The lowest free place, searched upwards; where none is free, the bottom.
     const vq::Size design = designSize();
     const float x = (design.width - kMessageWidth) / 2;
     float place = kMessageMargin;
-    for (float y = kMessageMargin; y + messagesHeight_ <= design.height - kMessageMargin; y += kPlaceStep) {
-        if (!overlapsAny(vq::Rect(x, y, kMessageWidth, messagesHeight_), obstacles_)) {
+    for (float y = kMessageMargin; y + messageHeight_ <= design.height - kMessageMargin; y += kPlaceStep) {
+        if (!overlapsAny(vq::Rect(x, y, kMessageWidth, messageHeight_), obstacles_)) {
             place = y;
             break;
         }
@@ -229,9 +224,9 @@ void HostUi::placeMessages() {
 }
 
 vq::Rect HostUi::messageArea() const {
-    if (messages_.empty()) return {};
+    if (!message_) return {};
     const vq::Vec2 at = messageLayer_->position();
-    return vq::Rect((designSize().width - kMessageWidth) / 2, at.y, kMessageWidth, messagesHeight_);
+    return vq::Rect((designSize().width - kMessageWidth) / 2, at.y, kMessageWidth, messageHeight_);
 }
 
 }  // namespace desktop

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,6 @@ class HostUi {
 public:
     static constexpr double kVideoSeconds = 3.0;
     static constexpr double kMessageSeconds = 2.5;
-    static constexpr std::size_t kMaxMessages = 3;
 
     struct Services {
         // Reports the end of a rewarded video to the host: true when the countdown ran out,
@@ -35,8 +34,9 @@ public:
         std::function<void(bool watched)> videoEnded;
         // Puts text on the clipboard; false if that failed.
         std::function<bool(const std::string& text)> copyToClipboard;
-        // What the game shows now (the running scene): toasts keep clear of its buttons and
-        // captions. Null or empty: nothing to keep clear of.
+        // What the game shows now (the running scene): a toast keeps clear of its buttons and
+        // captions, and goes when another screen takes its place. Null or empty: nothing to keep
+        // clear of.
         std::function<vq::Node*()> screen;
     };
 
@@ -52,12 +52,14 @@ public:
 
     // Starts the countdown; a second request while one runs is ignored (logged).
     void showRewardedVideo();
+    // One toast at a time: a newer one replaces the one on show.
     void showMessage(const std::string& text);
     // Copies to the clipboard and shows the text (or that copying failed).
     void share(const std::string& text);
 
     // At every frame boundary, with the director's frame count: ends a countdown that has run
-    // its frames (reporting true) and takes down messages whose time is up.
+    // its frames (reporting true) and takes down a message whose time is up or whose screen has
+    // been replaced.
     void frameBoundary(std::uint64_t frame);
     // Input while the countdown shows belongs to it: a press or the back key skips the video
     // (reporting false). True if the input was taken (it must not reach the game).
@@ -67,22 +69,26 @@ public:
     bool videoShowing() const { return videoShowing_; }
     // Whole seconds left on the countdown, rounded up (0 when none shows).
     int videoSecondsLeft() const;
+    // The message on show (none or one).
     std::vector<std::string> messages() const;
-    // Where the toasts stand, in design units (empty when none shows).
+    // Where the toast stands, in design units (empty when none shows).
     vq::Rect messageArea() const;
 
 private:
     struct Message {
         std::string text;
         std::uint64_t until = 0;
+        // The screen it was shown on, kept so that its address cannot pass to the next one.
+        vq::RefPtr<vq::Node> screen;
     };
     std::uint64_t framesFor(double seconds) const;
     void endVideo(bool watched);
     void buildVideo();
     void refresh();
-    // Moves the toasts to the lowest place where they hide none of the screen's buttons and
+    vq::Node* currentScreen() const;
+    // Moves the toast to the lowest place where it hides none of the screen's buttons and
     // captions.
-    void placeMessages();
+    void placeMessage();
 
     Services services_;
     double frameSeconds_;
@@ -90,13 +96,13 @@ private:
     std::uint64_t frame_ = 0;  // the last boundary's frame
     bool videoShowing_ = false;
     std::uint64_t videoStart_ = 0;
-    std::deque<Message> messages_;
+    std::optional<Message> message_;
 
     vq::RefPtr<vq::Node> root_;
     vq::Node* video_ = nullptr;       // children of root_
     vq::Label* videoCount_ = nullptr;
     vq::Node* messageLayer_ = nullptr;
-    float messagesHeight_ = 0;
+    float messageHeight_ = 0;
     std::vector<vq::Rect> obstacles_;  // kept between frames: no allocation once it has grown
     int shownSeconds_ = -1;
 };

@@ -1,12 +1,12 @@
-// velquar: the game in a desktop window. It starts the game as a host does (the application
-// object's own start-up opens the window through the SDL platform), with a Java host in a JVM of
-// its own when a JDK is there, and runs the frame loop until the window closes.
+// velquar: the game in a desktop window. It starts the game through the phone's own start-up
+// (app/Startup.h: the application object's launch opens the window through the SDL platform),
+// with a Java host in a JVM of its own when a JDK is there, and runs the frame loop until the
+// window closes.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #if defined(__GLIBC__)
@@ -14,7 +14,7 @@
 #endif
 #include <vector>
 
-#include "app/AppEntry.h"
+#include "app/Startup.h"
 #include "driver/json_out.h"
 #include "driver/snapshot.h"
 #include "host_ui.h"
@@ -23,30 +23,17 @@
 #include "recorder.h"
 #include "script.h"
 #include "session.h"
-#include "vq/audio.h"
 #include "vq/desktop.h"
 #include "vq/director.h"
 #include "vq/scene.h"
-#include "vq/files.h"
 #include "vq/log.h"
 #include "vq/node.h"
-#include "vq/random.h"
-#include "vq/store.h"
 
 namespace {
 
 bool isFolder(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
 }
 
 bool isSet(const char* name) {
@@ -69,6 +56,9 @@ int main(int argc, char** argv) {
     // them. Two arenas take about 1 MB less at the peak and start no slower (bench/results).
     mallopt(M_ARENA_MAX, 2);
 #endif
+    // A file-size limit (ulimit -f) makes a write fail, which the store and the recorder report in
+    // their own way, instead of killing the program with SIGXFSZ halfway through a write.
+    std::signal(SIGXFSZ, SIG_IGN);
     desktop::Options opt;
     std::string error;
     if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
@@ -85,35 +75,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The host picks the seed; the game only ever draws from the engine's generator. Logged, so
-    // that any session can be replayed.
-    const std::uint32_t seed = opt.seedGiven ? opt.seed : std::random_device{}();
-    vq::randomSeed(seed);
-    vq::log("desktop: seed %u", seed);
-
-    // The resource folder is the engine's default root, in place of the current folder, so that a
-    // stray file of the same name where the program runs never shadows a resource.
-    vq::FileUtils& files = vq::FileUtils::instance();
+    // The package's resource folder: the build's, unless the command line names one.
     const std::string res = opt.resDir.empty() ? std::string(VQ_DESKTOP_RES_DIR) : opt.resDir;
     if (!isFolder(res)) {
         std::fprintf(stderr, "velquar: %s: no resource folder%s\n", res.c_str(),
                      opt.resDir.empty() ? " (build the vq_resources target)" : "");
         return 1;
     }
-    files.setDefaultResourceRoot(res);
-    if (!opt.dataDir.empty()) files.setWritablePath(opt.dataDir);
-    // One program at a time on a data folder: a second one would write over the first's store.
-    if (std::string why; !vq::lockDataFolder(files.writablePath(), why)) {
-        std::fprintf(stderr, "velquar: %s\n", why.c_str());
-        return 1;
-    }
-    vq::log("desktop: data folder %s", files.writablePath().c_str());
+    // The phone's start-up, with the desktop's folders and window.
+    app::StartOptions start;
+    start.seedGiven = opt.seedGiven;
+    start.seed = opt.seed;
+    start.resourceRoot = res;
+    start.dataDir = opt.dataDir;
+    start.window.width = opt.width;
+    start.window.height = opt.height;
+    start.window.vsync = opt.vsync;
+    start.window.paced = !opt.fast;
+    start.window.software = opt.software;
+    start.window.renderDriver = opt.renderDriver;
+    app::Startup startup(start);
+    if (startup.failed()) return 1;
+    const std::uint32_t seed = startup.seed();
 
     std::vector<desktop::ScriptOp> ops;
     if (!opt.scriptPath.empty()) {
-        std::string text;
-        if (!readFile(opt.scriptPath, text)) {
-            std::fprintf(stderr, "velquar: %s: cannot read the script\n", opt.scriptPath.c_str());
+        std::string text, why;
+        if (!desktop::readScriptFile(opt.scriptPath, text, why)) {
+            std::fprintf(stderr, "velquar: %s: %s\n", opt.scriptPath.c_str(), why.c_str());
             return 1;
         }
         std::vector<std::string> problems;
@@ -131,15 +120,6 @@ int main(int argc, char** argv) {
         recorder = std::make_unique<desktop::SessionRecorder>(recordFile, seed);
     }
 
-    vq::installSoundPlayer(vq::createSdlSoundPlayer());
-
-    vq::DesktopOptions platformOptions;
-    platformOptions.width = opt.width;
-    platformOptions.height = opt.height;
-    platformOptions.vsync = opt.vsync;
-    platformOptions.paced = !opt.fast;
-    platformOptions.software = opt.software;
-    platformOptions.renderDriver = opt.renderDriver;
     // The JVM starts once the first frame has been shown; the game's host calls wait for it.
     desktop::JavaHost java;
     if (!opt.java) {
@@ -147,7 +127,7 @@ int main(int argc, char** argv) {
     } else {
         java.start(opt.hostJar.empty() ? std::string(VQ_DESKTOP_HOST_JAR) : opt.hostJar, opt.jvmOptions);
     }
-    vq::SdlPlatform platform(platformOptions);
+    vq::SdlPlatform& platform = startup.platform();
 
     desktop::Session* session = nullptr;
     desktop::HostUi ui({[&session](bool watched) {
@@ -174,7 +154,7 @@ int main(int argc, char** argv) {
                 node->customClassName().c_str(), entered ? "enters" : "leaves");
     });
 
-    int rc = platform.run(velquarApplication(), &current);
+    int rc = startup.run(&current);
     vq::Node::setStageHook(nullptr);
 
     if (rc == 0) {
@@ -193,6 +173,5 @@ int main(int argc, char** argv) {
     session = nullptr;
     desktop::JavaHost::setUi(nullptr);
     platform.setOverlay(nullptr);
-    vq::installSoundPlayer(nullptr);  // closes the audio device before SDL goes
     return rc;
 }

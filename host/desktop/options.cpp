@@ -47,7 +47,7 @@ const char* usageText() {
            "  --software       draw with SDL's software renderer\n"
            "  --render-driver NAME  draw with SDL's renderer and that driver (opengl, opengles2, ...)\n"
            "                   instead of the engine's GL ES 2 canvas\n"
-           "  --no-jvm        no Java host: rewarded videos, sharing and messages do nothing\n"
+           "  --no-jvm         no Java host: rewarded videos, sharing and messages do nothing\n"
            "  --host-jar FILE  the desktop host's jar (default: the one the build made)\n"
            "  --script FILE    feed velquar-sim input commands to the window, quit at its end\n"
            "  --script-fingers the script's touches come from a touch screen, not the mouse\n"

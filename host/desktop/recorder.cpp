@@ -48,6 +48,10 @@ void SessionRecorder::adsAvailable(std::uint64_t frame, bool available) {
     line(frame, std::string("host ads-available ") + (available ? "true" : "false"));
 }
 
+void SessionRecorder::adsValidate(std::uint64_t frame, bool available) {
+    line(frame, std::string("host ads-validate ") + (available ? "true" : "false"));
+}
+
 void SessionRecorder::screenshot(std::uint64_t frame, const std::string& replayPath) {
     line(frame, "screenshot " + replayPath);
 }

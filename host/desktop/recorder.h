@@ -29,6 +29,7 @@ public:
     void lifecycle(std::uint64_t frame, bool background);
     void rewarded(std::uint64_t frame, bool watched);
     void adsAvailable(std::uint64_t frame, bool available);
+    void adsValidate(std::uint64_t frame, bool available);
     // A screenshot of the window at this point; the replay takes its own at `replayPath`.
     void screenshot(std::uint64_t frame, const std::string& replayPath);
     // The last frames and a closing `state`, so that replaying prints the final state.

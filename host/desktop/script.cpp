@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "driver/commands.h"
@@ -114,6 +116,31 @@ bool windowOps(const driver::Command& c, int line, std::vector<ScriptOp>& ops, s
 }
 
 }  // namespace
+
+bool readScriptFile(const std::string& path, std::string& text, std::string& why) {
+    text.clear();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!in) {
+        why = "cannot read the script";
+        return false;
+    }
+    std::string line;
+    for (int number = 1;; ++number) {
+        const driver::LineResult r = driver::readCommandLine(in.get(), line);
+        if (r == driver::LineResult::End) return true;
+        if (r == driver::LineResult::TooLong) {
+            why = "line " + std::to_string(number) + " is longer than " +
+                  std::to_string(driver::kMaxLineBytes) + " bytes: not a script";
+            return false;
+        }
+        if (text.size() + line.size() + 1 > kMaxScriptBytes) {
+            why = "longer than " + std::to_string(kMaxScriptBytes) + " bytes: not a script";
+            return false;
+        }
+        text += line;
+        text += '\n';
+    }
+}
 
 std::vector<ScriptOp> parseScript(const std::string& text, std::vector<std::string>& errors) {
     std::vector<ScriptOp> ops;

@@ -11,6 +11,7 @@
 // the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -49,6 +50,15 @@ struct ScriptOp {
     bool focused = false;      // Focus
     std::string text;          // Screenshot path, Click name
 };
+
+// The most a script file may hold: far beyond any session a person or a test records (a minute of
+// play is a few kilobytes), and a bound on the memory the window takes before its first frame.
+constexpr std::size_t kMaxScriptBytes = 64 * 1024 * 1024;
+
+// Reads a script file line by line as velquar-sim reads its input, within its line bound
+// (driver::kMaxLineBytes) and kMaxScriptBytes in all, so that input with no end or no newline
+// (/dev/zero) is refused with one reason instead of being read whole. False: `why` says why.
+bool readScriptFile(const std::string& path, std::string& text, std::string& why);
 
 // Parses a script into operations (tap is expanded; a swipe's moves and a click's button are made
 // when they run). Each bad line adds one message "line N: ..." to `errors` and is skipped.

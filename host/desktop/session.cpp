@@ -5,6 +5,7 @@
 
 #include "driver/json_out.h"
 #include "driver/snapshot.h"
+#include "services/HostBridge.h"
 #include "services/playgames/GameServices.h"
 #include "vq/button.h"
 #include "vq/director.h"
@@ -23,12 +24,24 @@ Session::Session(vq::SdlPlatform& platform, HostUi& ui, JavaHost& java, SessionR
     : platform_(platform), ui_(ui), java_(java), recorder_(recorder), config_(std::move(config)) {
     std::stable_sort(config_.screenshotsAt.begin(), config_.screenshotsAt.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The Java host answers from a thread of its own: the recording takes each notice where the
+    // game acts on it, on the main thread, which is where a replay gives it.
+    if (recorder_) {
+        hostbridge::setNoticeHook([recorder = recorder_](vq::HostNotice notice, bool value) {
+            switch (notice) {
+                case vq::HostNotice::Rewarded: recorder->rewarded(currentFrame(), value); break;
+                case vq::HostNotice::AdsAvailable: recorder->adsAvailable(currentFrame(), value); break;
+                case vq::HostNotice::AdsValidate: recorder->adsValidate(currentFrame(), value); break;
+            }
+        });
+    }
 }
 
-void Session::videoEnded(bool watched) {
-    if (recorder_) recorder_->rewarded(currentFrame(), watched);
-    java_.videoEnded(watched);
+Session::~Session() {
+    if (recorder_) hostbridge::setNoticeHook(nullptr);
 }
+
+void Session::videoEnded(bool watched) { java_.videoEnded(watched); }
 
 bool Session::saveScreenshot(const std::string& path) {
     vq::Image image;
@@ -51,10 +64,7 @@ bool Session::saveScreenshot(const std::string& path) {
 void Session::frameBoundary() {
     const std::uint64_t frame = currentFrame();
     ui_.frameBoundary(frame);  // may end the countdown: videoEnded
-    if (JavaHost::takeAdsQuery()) {
-        if (recorder_) recorder_->adsAvailable(frame, true);
-        java_.answerAdsQuery(true);
-    }
+    if (JavaHost::takeAdsQuery()) java_.answerAdsQuery(true);
     while (nextShot_ < config_.screenshotsAt.size() && config_.screenshotsAt[nextShot_].first <= frame) {
         saveScreenshot(config_.screenshotsAt[nextShot_].second);
         ++nextShot_;

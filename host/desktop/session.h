@@ -23,9 +23,13 @@ public:
     };
     // Everything given must outlive the session; recorder and script may be null.
     Session(vq::SdlPlatform& platform, HostUi& ui, JavaHost& java, SessionRecorder* recorder, Config config);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     void setScript(ScriptPlayer* script) { script_ = script; }
 
-    // The host's end of a rewarded video: to the game through the Java host, into the recording.
+    // The host's end of a rewarded video: to the game through the Java host (the recording takes
+    // it where the game does).
     void videoEnded(bool watched);
     // Writes a window screenshot to `path` and records the replay's own beside it.
     bool saveScreenshot(const std::string& path);

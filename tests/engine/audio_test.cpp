@@ -253,6 +253,20 @@ protected:
     const std::string raw = dir + "out.raw";
 };
 
+// A player let go before it settled (every exit before the second frame) opens no device and
+// decodes nothing only to close it: the disk driver writes no output file, and a preloaded file
+// that is missing is never looked at.
+TEST_F(DiskMixTest, APlayerLetGoBeforeItSettledOpensAndDecodesNothing) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    auto player = vq::createSdlSoundPlayer();
+    player->preloadEffect("missing.wav");
+    player.reset();
+    EXPECT_NE(::access(raw.c_str(), F_OK), 0) << "the device was opened";
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 TEST_F(DiskMixTest, SdlPlayerReallyMixesAndPans) {
     writeWav(dir + "beep.wav", 0.2);
     const Mix mix = record([](vq::SoundPlayer& p) { EXPECT_EQ(p.playEffect("beep.wav", false, 1.0f, 1.0f, 1.0f), 1u); }, 0.5);

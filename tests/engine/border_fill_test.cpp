@@ -1,4 +1,5 @@
-// The bars around the design area: which pictures they show, how, and the fade over them.
+// The bars around the design area: which pictures they show, how, in which pass, and the fade over
+// them.
 #include "../../engine/src/render/border_fill.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 namespace vq::test {
 namespace {
 
+using detail::BorderPass;
 using detail::drawBorderFill;
 
 class BorderFillTest : public RenderTest {
@@ -19,6 +21,7 @@ protected:
         dir.writePicture("board.png", 480, 800);
         dir.writePicture("dim.png", 480, 800, {0, 0, 0, 140});
         dir.writePicture("fruit.png", 90, 90);
+        dir.writePicture("bigBoard.png", 640, 1200);
     }
     Sprite* centred(const char* picture, Node* parent) {
         Sprite* s = Sprite::create(picture);
@@ -45,8 +48,11 @@ TEST_F(BorderFillTest, CoveringPicturesAreMirroredAcrossEachEdgeInOrder) {
     Sprite* dim = centred("dim.png", popup);
     dim->setOpacity(128);
 
+    // Under the scene the backdrop alone; over it the dim, which darkens what the scene drew there.
     RecordingCanvas canvas;
-    ASSERT_EQ(drawBorderFill(canvas, scene, design, kNoFade), 2);
+    ASSERT_EQ(drawBorderFill(canvas, scene, design, kNoFade, BorderPass::UnderScene), 1);
+    ASSERT_EQ(canvas.quads.size(), 4u);
+    ASSERT_EQ(drawBorderFill(canvas, scene, design, kNoFade, BorderPass::OverScene), 1);
     ASSERT_EQ(canvas.quads.size(), 8u);
     EXPECT_TRUE(canvas.fills.empty());
     for (int i = 0; i < 4; ++i) EXPECT_EQ(canvas.quads[i].texture, board->texture());
@@ -71,6 +77,27 @@ TEST_F(BorderFillTest, CoveringPicturesAreMirroredAcrossEachEdgeInOrder) {
     EXPECT_FLOAT_EQ(canvas.quads[3].world.apply({480, 0}).x, 480);
 }
 
+// A backdrop drawn larger than the design area shows its own run-on in the bars first: its copies
+// are mirrored across its own edges, beyond it, not across the design area's.
+TEST_F(BorderFillTest, ALargerBackdropIsMirroredAcrossItsOwnEdges) {
+    Scene* scene = Scene::create();
+    Sprite* board = centred("bigBoard.png", scene);  // -80..560 x -200..1000
+    RecordingCanvas canvas;
+    ASSERT_EQ(drawBorderFill(canvas, scene, design, kNoFade, BorderPass::UnderScene), 1);
+    ASSERT_EQ(canvas.quads.size(), 4u);
+    const Rect expected[4] = {Rect(-80, -1400, 640, 1200), Rect(-80, 1000, 640, 1200), Rect(-720, -200, 640, 1200),
+                              Rect(560, -200, 640, 1200)};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(canvas.quads[i].texture, board->texture());
+        const Rect got = canvas.quads[i].world.applyToRect(Rect(0, 0, 640, 1200));
+        EXPECT_FLOAT_EQ(got.minX(), expected[i].minX());
+        EXPECT_FLOAT_EQ(got.minY(), expected[i].minY());
+    }
+    EXPECT_EQ(drawBorderFill(canvas, scene, design, kNoFade, BorderPass::OverScene), 0);
+    EXPECT_EQ(canvas.quads.size(), 4u);
+}
+
 TEST_F(BorderFillTest, HiddenOrPartialPicturesStayOutAndTheFadeCoversTheBars) {
     Scene* scene = Scene::create();
     Sprite* hidden = centred("board.png", scene);
@@ -82,8 +109,11 @@ TEST_F(BorderFillTest, HiddenOrPartialPicturesStayOutAndTheFadeCoversTheBars) {
     scene->addChild(hiddenParent);
     centred("dim.png", hiddenParent);
 
+    // The fade goes over the scene, never under it.
     RecordingCanvas canvas;
-    EXPECT_EQ(drawBorderFill(canvas, scene, design, {10, 20, 30, 200}), 0);
+    EXPECT_EQ(drawBorderFill(canvas, scene, design, {10, 20, 30, 200}, BorderPass::UnderScene), 0);
+    EXPECT_TRUE(canvas.order.empty());
+    EXPECT_EQ(drawBorderFill(canvas, scene, design, {10, 20, 30, 200}, BorderPass::OverScene), 0);
     EXPECT_TRUE(canvas.quads.empty());
     ASSERT_EQ(canvas.fills.size(), 1u);
     const Rect fade = canvas.fills[0].first;
@@ -94,7 +124,8 @@ TEST_F(BorderFillTest, HiddenOrPartialPicturesStayOutAndTheFadeCoversTheBars) {
     EXPECT_EQ(canvas.fills[0].second.a, 200);
 
     RecordingCanvas none;
-    EXPECT_EQ(drawBorderFill(none, nullptr, design, kNoFade), 0);
+    EXPECT_EQ(drawBorderFill(none, nullptr, design, kNoFade, BorderPass::UnderScene), 0);
+    EXPECT_EQ(drawBorderFill(none, nullptr, design, kNoFade, BorderPass::OverScene), 0);
     EXPECT_TRUE(none.order.empty());
 }
 
@@ -102,7 +133,8 @@ TEST_F(BorderFillTest, AtMostAFewLayers) {
     Scene* scene = Scene::create();
     for (int i = 0; i < detail::kMaxBorderLayers + 3; ++i) centred("board.png", scene);
     RecordingCanvas canvas;
-    EXPECT_EQ(drawBorderFill(canvas, scene, design, kNoFade), detail::kMaxBorderLayers);
+    EXPECT_EQ(drawBorderFill(canvas, scene, design, kNoFade, BorderPass::UnderScene), 1);
+    EXPECT_EQ(drawBorderFill(canvas, scene, design, kNoFade, BorderPass::OverScene), detail::kMaxBorderLayers - 1);
     EXPECT_EQ(canvas.quads.size(), 4u * detail::kMaxBorderLayers);
 }
 

@@ -141,8 +141,9 @@ TEST_F(DirectorTest, FadeSwapsAtItsMidpointBlocksTouchesAndReleasesTheOldSceneAt
     d.setSceneHook([&](Scene* s) { log.push_back("scene " + s->name()); });
     log.clear();
 
+    tap();
     d.replaceSceneFade(newScene, 0.8f);
-    tap();  // the fade has not started yet: the old scene still gets input
+    tap();  // the fade has not started yet, but the old scene is on its way out
     EXPECT_EQ(oldTouches, 1);
     frames(1);  // the fade starts
     EXPECT_TRUE(d.isInTransition());
@@ -212,6 +213,86 @@ TEST_F(DirectorTest, AGestureThatBeganUnderTheFadeStaysUnheardAfterIt) {
     touch(TouchPhase::Began, {0});  // id 0 again: a new gesture
     touch(TouchPhase::Ended, {0});
     EXPECT_EQ(heard, "b1e1");
+}
+
+// The back key from the moment a change is asked for to the fade's midpoint reaches no
+// listener of the scene on its way out; the scene fading in hears it, and so does a listener of a
+// fixed priority all along.
+TEST_F(DirectorTest, KeysPassByTheSceneOnItsWayOut) {
+    Director& d = Director::instance();
+    auto& events = d.eventDispatcher();
+    Scene* oldScene = stage();
+    Scene* newScene = Scene::create();
+    std::string heard;
+    auto listen = [&](const std::string& who, Scene* scene) {
+        auto* l = EventListenerKeyboard::create();
+        l->onKeyReleased = [&heard, who](KeyCode, Event*) { heard += who; };
+        if (scene)
+            events.addListenerWithSceneGraphPriority(l, scene);
+        else
+            events.addListenerWithFixedPriority(l, 1);
+    };
+    listen("o", oldScene);
+    listen("n", newScene);
+    listen("f", nullptr);
+    auto back = [&] { events.dispatchKey(KeyCode::Back, false); };
+    back();
+    EXPECT_EQ(heard, "of");
+    heard.clear();
+    d.replaceSceneFade(newScene, 0.8f);
+    back();  // asked for, not started
+    frames(2);
+    back();  // fading out
+    frames(22);
+    back();  // the last frame before the midpoint
+    EXPECT_EQ(d.runningScene(), oldScene);
+    EXPECT_EQ(heard, "fff");
+    heard.clear();
+    frames(1);  // the midpoint
+    ASSERT_EQ(d.runningScene(), newScene);
+    ASSERT_TRUE(d.isInTransition());
+    back();
+    EXPECT_EQ(heard, "nf");
+    // A change asked for now waits for the fade's end; the keys wait with it.
+    heard.clear();
+    Scene* third = Scene::create();
+    d.replaceScene(third);
+    back();
+    frames(25);  // the fade ends, then the waiting change is made
+    ASSERT_EQ(d.runningScene(), third);
+    EXPECT_EQ(heard, "f");
+}
+
+// Two fingers lifted in one dispatch, each on a button of the running scene: the first button
+// replaces the scene, the second one is not pressed any more.
+TEST_F(DirectorTest, TheFirstOfTwoButtonsThatReplacesTheSceneWins) {
+    Director& d = Director::instance();
+    auto& events = d.eventDispatcher();
+    Scene* s = stage();
+    std::string pressed;
+    auto button = [&](const std::string& name, Rect area) {
+        Node* n = Node::create();
+        s->addChild(n);
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->onTouchBegan = [area](Touch* t, Event*) { return area.contains(t->location); };
+        l->onTouchEnded = [&pressed, &d, name](Touch*, Event*) {
+            pressed += name;
+            d.replaceSceneFade(Scene::create(), 0.8f);
+        };
+        events.addListenerWithSceneGraphPriority(l, n);
+    };
+    button("a", Rect(0, 0, 100, 100));
+    button("b", Rect(200, 0, 100, 100));
+    std::vector<Touch> fingers(2);
+    fingers[0].id = 0;
+    fingers[0].location = {50, 50};
+    fingers[1].id = 1;
+    fingers[1].location = {250, 50};
+    events.dispatchTouches(TouchPhase::Began, fingers);
+    frames(1);
+    events.dispatchTouches(TouchPhase::Ended, fingers);
+    EXPECT_EQ(pressed, "a");
 }
 
 TEST_F(DirectorTest, ChangeAskedForDuringAFadeWaitsForItsEnd) {

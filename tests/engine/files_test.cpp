@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_files.h"
 #include "io_fixtures.h"
 
 namespace {
@@ -60,7 +61,23 @@ TEST_F(FilesTest, SearchPathsAreDefaultsThenAddedPathsUnderEachRoot) {
 
 // A program started from a folder that happens to hold a file of a resource's name (a layout
 // left in /tmp) must still read its own package.
-TEST_F(FilesTest, TheCurrentFolderIsSearchedOnlyWhileNoRootIsSet) {
+// Lookups and reads run the same through either reader: the file system's (velquar-sim) and
+// SDL's RWops (the window, and the phone, where a relative name is an asset).
+class FileReadTest : public FilesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        if (GetParam()) files.setReader(&vq::detail::sdlFileReader());
+    }
+    void TearDown() override {
+        files.setReader(nullptr);
+        FilesTest::TearDown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Readers, FileReadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "rwops" : "posix"; });
+
+TEST_P(FileReadTest, TheCurrentFolderIsSearchedOnlyWhileNoRootIsSet) {
     ::mkdir((root + "pkg").c_str(), 0755);
     ::mkdir((root + "pkg/res").c_str(), 0755);
     ::mkdir((root + "cwd").c_str(), 0755);
@@ -76,7 +93,7 @@ TEST_F(FilesTest, TheCurrentFolderIsSearchedOnlyWhileNoRootIsSet) {
     ASSERT_EQ(::chdir(saved), 0);
 }
 
-TEST_F(FilesTest, FullPathForFindsTheFirstExistingFile) {
+TEST_P(FileReadTest, FullPathForFindsTheFirstExistingFile) {
     ::mkdir((root + "res").c_str(), 0755);
     ::mkdir((root + "res/sub").c_str(), 0755);
     writeAll(root + "both.png", "root");
@@ -99,7 +116,7 @@ TEST_F(FilesTest, FullPathForFindsTheFirstExistingFile) {
     EXPECT_FALSE(files.exists("missing.png"));
 }
 
-TEST_F(FilesTest, ReadsWholeFilesAndReportsMissingOnes) {
+TEST_P(FileReadTest, ReadsWholeFilesAndReportsMissingOnes) {
     std::string big(100000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
     writeAll(root + "big.bin", big);
@@ -125,7 +142,7 @@ TEST_F(FilesTest, ReadsWholeFilesAndReportsMissingOnes) {
 
 // Something that is not a regular file where a resource should be is named for what it is, and
 // reading it never blocks (a pipe with no writer would hang a plain open).
-TEST_F(FilesTest, ANonFileOrOversizedFileIsRefusedSayingWhatItIs) {
+TEST_P(FileReadTest, ANonFileOrOversizedFileIsRefusedSayingWhatItIs) {
     ASSERT_EQ(::mkdir((root + "folder.png").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((root + "pipe.png").c_str(), 0644), 0);
     writeAll(root + "ten.bin", "0123456789");

@@ -114,7 +114,7 @@ TEST_F(GlesCanvasTest, LaterPicturesCoverEarlierOnesAndTheFadeCoversAll) {
     EXPECT_EQ(pixel(90, 90), (Color4B{255, 255, 255, 255}));
 }
 
-TEST_F(GlesCanvasTest, TheFrameIsTheSoftwareRenderersFrame) {
+TEST_F(GlesCanvasTest, TheFrameIsTheOffscreenRenderersFrame) {
     lineUp("abs");
     Sprite* turned = Sprite::create("b.png");
     turned->setScale(4);
@@ -143,20 +143,19 @@ TEST_F(GlesCanvasTest, TheFrameIsTheSoftwareRenderersFrame) {
     ASSERT_TRUE(decodePng(bytes, soft));
     ASSERT_EQ(soft.width, shot_.width);
     ASSERT_EQ(soft.height, shot_.height);
-    double sum = 0;
-    int far = 0;
+    // The offscreen rasteriser samples and blends as the GL ES 2 canvas does, turned sprite and
+    // mirror included: every channel of every pixel within a step or two of rounding.
+    int worst = 0;
+    std::size_t worstAt = 0;
     for (std::size_t i = 0; i < soft.pixels.size(); ++i) {
         if (i % 4 == 3) continue;
         const int d = std::abs(int(soft.pixels[i]) - int(shot_.pixels[i]));
-        sum += d;
-        far += d > 40;
+        if (d > worst) {
+            worst = d;
+            worstAt = i / 4;
+        }
     }
-    // The turned sprite's edges are sampled differently (the software renderer turns a smoothed
-    // copy); everything else is the same to a step of rounding.
-    EXPECT_LT(sum / (soft.pixels.size() * 3 / 4), 1.0) << far;
-    EXPECT_LT(far, 150);
-    const std::size_t centre = (static_cast<std::size_t>(70) * 100 + 60) * 4;  // the turned sprite
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(shot_.pixels[centre + k], soft.pixels[centre + k], 2);
+    EXPECT_LE(worst, 2) << "at pixel " << worstAt % 100 << "," << worstAt / 100;
 }
 
 TEST_F(GlesCanvasTest, ARunLongerThanTheFirstArraysGrowsThemAndStaysOneDraw) {

@@ -712,10 +712,8 @@ TEST_F(LayoutLoad, APrefetchReadsThePicturesThenAndTheLoadBuildsAndLogsAsWithout
 
 // --- The checker and the repository's own layouts -------------------------------------------
 
-std::string sourceDir() {
-    const std::string f = __FILE__;
-    return f.substr(0, f.rfind('/'));
-}
+// A compiled-in source path (__FILE__) may be relative to the build folder (ccache's base_dir).
+std::string sourceDir() { return VQ_TEST_SOURCE_DIR "/tests/engine"; }
 std::string fixture(const std::string& name) { return sourceDir() + "/fixtures/layouts/" + name; }
 
 using vq::test::readAll;
@@ -742,9 +740,9 @@ TEST(LayoutCheck, GoodFilesPassAndBrokenOnesGiveTheLoadersLine) {
     const std::string good = fixture("Example.csb"), bad = fixture("GameOver.csb");
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
 
-    const ToolRun ok = run("'" + tool + "' '" + good + "'");
+    const ToolRun ok = run("'" + tool + "' '" + good + "' '" + good + "'");
     EXPECT_EQ(ok.status, 0);
-    EXPECT_EQ(ok.output, "");
+    EXPECT_EQ(ok.output, "vq_layoutcheck: 2 layout files, none broken\n");  // silence said nothing
 
     const std::string folder = sourceDir() + "/fixtures";
     const ToolRun broken =

@@ -1,6 +1,8 @@
 #include "vq/particles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "render_fixtures.h"
 #include "vq/director.h"
@@ -93,8 +95,7 @@ TEST_F(ParticlesTest, ParsesTheDesignersFormat) {
 }
 
 TEST_F(ParticlesTest, ReadsTheGamesJuiceBurst) {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind("/tests/")) + "/res-src/particles/FruitSplash.plist";
+    const std::string path = VQ_TEST_SOURCE_DIR "/res-src/particles/FruitSplash.plist";
     std::string text;
     ASSERT_TRUE(FileUtils::instance().readText(path, text)) << path;
     ParticleDesc d;
@@ -224,6 +225,27 @@ TEST_F(ParticlesTest, ABrokenOrMissingFileLogsOnceAndEmitsNothing) {
         EXPECT_TRUE(canvas.order.empty());
     }
     EXPECT_EQ(logs.lines.size(), 2u);
+}
+
+// A resource folder named relative to the current folder (velquar-sim --res rescopy): the
+// description is read from where it was found, not looked up again under the folder.
+TEST_F(ParticlesTest, AResourceFolderGivenRelativeToTheCurrentFolderStillGivesTheBurst) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("rescopy").c_str(), 0755), 0);
+    dir.writeText("rescopy/burst.plist", kBurst);
+    dir.writePicture("rescopy/juice & pulp.png", 4, 4);
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+    FileUtils::instance().reset();
+    FileUtils::instance().setDefaultResourceRoot("rescopy");
+    LogCapture logs;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    ASSERT_EQ(::chdir(saved), 0);  // a later change of folder changes nothing either
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(logs.lines.empty()) << logs.lines[0];
+    EXPECT_TRUE(p->isActive());
+    EXPECT_TRUE(FileUtils::instance().exists("burst.plist"));
 }
 
 TEST_F(ParticlesTest, EmitsForItsDurationThenStopsAndStaysInTheTree) {

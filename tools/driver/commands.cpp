@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <locale.h>
-#include <sys/types.h>
 
 #include <cerrno>
 #include <cmath>
@@ -180,21 +179,29 @@ bool parseWords(const std::string& line, const std::vector<std::string>& w, Comm
 
 }  // namespace
 
+LineResult readCommandLine(std::FILE* in, std::string& line) {
+    line.clear();
+    for (int c; (c = std::getc(in)) != EOF;) {
+        if (c == '\n') return LineResult::Line;
+        if (line.size() == kMaxLineBytes) return LineResult::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+    return line.empty() ? LineResult::End : LineResult::Line;
+}
+
 bool scriptSeed(std::FILE* script, std::uint32_t& seed) {
-    // Lines read as the run reads them (getline: a NUL byte stays inside its line).
-    char* buf = nullptr;
-    std::size_t capacity = 0;
+    // Lines read as the run reads them.
+    std::string line;
     bool found = false;
-    for (ssize_t n; (n = ::getline(&buf, &capacity, script)) >= 0;) {
+    while (readCommandLine(script, line) == LineResult::Line) {
         Command c;
         std::string error;
-        const ParseResult r = parseCommand(std::string(buf, static_cast<std::size_t>(n)), c, error);
+        const ParseResult r = parseCommand(line, c, error);
         if (r == ParseResult::Skip) continue;
         found = r == ParseResult::Command && c.kind == Command::Kind::Seed;
         if (found) seed = static_cast<std::uint32_t>(c.count);
         break;
     }
-    std::free(buf);
     std::rewind(script);
     return found;
 }

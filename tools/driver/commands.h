@@ -3,6 +3,7 @@
 // nothing in the game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -41,6 +42,16 @@ enum class ParseResult { Command, Skip, Error };
 // Parses one line. Skip: blank or a comment ('#' first). Error: `error` says what is wrong (a
 // line holding a NUL byte is always an error).
 ParseResult parseCommand(const std::string& line, Command& out, std::string& error);
+
+// The longest command line read, far beyond any command (a screenshot's path is at most a few
+// kilobytes): input without a newline for megabytes (/dev/zero) is no script, and must not take
+// the machine's memory.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+enum class LineResult { Line, End, TooLong };
+// Reads the next line into `line`, without its '\n' (a NUL byte stays inside it). End: nothing
+// left. TooLong: the line runs past kMaxLineBytes; `line` holds its start and no more is read.
+LineResult readCommandLine(std::FILE* in, std::string& line);
 
 // The seed a script asks for in its first command (`seed N`), if it does.
 bool scriptSeed(std::FILE* script, std::uint32_t& seed);

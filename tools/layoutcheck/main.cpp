@@ -1,5 +1,6 @@
 // vq_layoutcheck FILE...: reads each layout file as the engine's loader does and prints the
-// loader's one-line error for every broken one. Exit status 1 if any file is broken, 2 on usage.
+// loader's one-line error for every broken one, or one line saying that none is. Exit status 1
+// if any file is broken, 2 on usage.
 // Files are read from the paths given (no search paths); messages name them as given.
 #include <cstdio>
 #include <string>
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
         vq::NodeDesc root;
         if (!vq::LayoutLoader::instance().parse(file, text, root)) ++broken;
     }
-    return broken ? 1 : 0;
+    if (broken) return 1;
+    const int files = argc - 1;
+    std::printf("vq_layoutcheck: %d layout file%s, none broken\n", files, files == 1 ? "" : "s");
+    return 0;
 }

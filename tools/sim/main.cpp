@@ -1,6 +1,7 @@
 // velquar-sim: the game on the headless platform, driven by commands on standard input (or a
 // script), answering in JSON lines. See docs/sim.md.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +34,13 @@ bool toUnsigned(const char* text, unsigned long long max, unsigned long long& ou
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit (ulimit -f) fails with EFBIG, which the store and the lock
+    // report in their own way, instead of killing the sim with SIGXFSZ halfway through a write.
+    std::signal(SIGXFSZ, SIG_IGN);
     sim::Options options;
     bool autoplay = false;
     bool seedGiven = false;
+    bool gamesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
             if (!toUnsigned(value("--games"), 100000, n) || n == 0)
                 return badArguments("--games needs a whole number from 1 to 100000");
             options.games = static_cast<int>(n);
+            gamesGiven = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
     }
     if (autoplay && !options.script.empty())
         return badArguments("--autoplay and --script do not go together");
+    if (gamesGiven && !autoplay) return badArguments("--games goes with --autoplay");
 
     std::FILE* in = stdin;
     if (!options.script.empty()) {

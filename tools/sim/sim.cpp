@@ -409,18 +409,22 @@ bool Sim::runLine(const std::string& line) {
 }
 
 void Sim::runScript(std::FILE* in) {
-    // getline, not fgets: a NUL byte stays inside its line instead of ending the text early.
-    char* buf = nullptr;
-    std::size_t capacity = 0;
-    bool going = true;
-    while (going) {
-        const ssize_t n = ::getline(&buf, &capacity, in);
-        if (n < 0) break;
-        std::string line(buf, static_cast<std::size_t>(n));
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::string line;
+    line.reserve(256);
+    for (bool going = true; going;) {
+        const driver::LineResult r = driver::readCommandLine(in, line);
+        if (r == driver::LineResult::End) break;
+        if (r == driver::LineResult::TooLong) {
+            Json answer = Json::object();
+            answer["ok"] = false;
+            answer["error"] = "a line longer than " + std::to_string(driver::kMaxLineBytes) +
+                              " bytes is no command; the rest of the input is not read";
+            print(answer);
+            break;
+        }
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         going = runLine(line);
     }
-    std::free(buf);
 }
 
 }  // namespace sim

@@ -18,6 +18,10 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
+// The cut's body (see fruitSlice) and the throw's shape (see knifeThrow).
+constexpr double kThud = 0.5, kThudDrive = 2.5, kThudDecay = 0.025, kPuff = 1.5;
+constexpr double kThrowPeak = 0.024, kThrowTail = 0.14;
+
 // xorshift64*: tiny, fast and the same on every platform; std::random engines'
 // distributions are not portable across standard libraries.
 class Noise {
@@ -77,17 +81,25 @@ void finish(Samples& s, double peak, double fadeInSec, double fadeOutSec) {
 
 // A juicy cut, built to carry on a phone's small speaker (most of it at 1-4 kHz):
 // - the bite: a 3 ms snap of noise ringing at 2.8 kHz, the loudest moment, so the cut lands at once;
+// - the body: a short thud under the bite, a sine falling from 240 to 110 Hz, driven into a soft
+//   clip so its overtones (up to about 800 Hz) still reach a speaker that plays no bass, and a
+//   puff of low noise: the blade meeting flesh, which the throw's whoosh has nothing of;
 // - the crunch: sparse crackles thinning out over 60 ms, each one a short ring at 2-3.5 kHz;
 // - the slice: a swish whose band falls from 4.2 to 1.4 kHz over 90 ms;
 // - the juice: wobbling band-passed noise around 1.2 kHz and a few rising wet blips.
 Samples fruitSlice() {
     Samples s = silence(0.30);
     Noise noise(0x5EED0001), crackles(0x5EED0011);
-    Svf bite, crunchLo, crunchHi, swish, juice, top;
+    Svf bite, crunchLo, crunchHi, swish, juice, top, thump;
+    double thudPhase = 0.0;
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
         double n = noise.next();
         double bi = bite.step(n, 2800.0, 2.0).band * std::min(1.0, t / 0.0003) * std::exp(-t / 0.003);
+        thudPhase += 2.0 * kPi * glide(240.0, 110.0, t / 0.05) / kRate;
+        double thudEnv = std::min(1.0, t / 0.001) * std::exp(-t / kThudDecay);
+        double th = std::tanh(kThudDrive * std::sin(thudPhase)) * thudEnv +
+                    kPuff * thump.step(n, 350.0, 0.9).low * std::exp(-t / 0.008);
         // A crackle fires with a probability that falls over time; its size is random too.
         double chance = 0.06 * std::exp(-t / 0.03);
         double imp = crackles.range(0.0, 1.0) < chance ? crackles.next() : 0.0;
@@ -99,7 +111,7 @@ Samples fruitSlice() {
         double centre = 1200.0 + 350.0 * std::sin(2.0 * kPi * 31.0 * t);
         double ju = juice.step(n, centre, 5.0).band * juiceEnv;
         // The band-passes' skirts still leak hiss: a gentle low-pass at 6 kHz takes it off.
-        s[i] = top.step(0.6 * bi + 2.2 * cr + 1.2 * sw + 1.6 * ju, 6000.0, 0.7).low;
+        s[i] = top.step(0.6 * bi + 2.2 * cr + 1.2 * sw + 1.6 * ju + kThud * th, 6000.0, 0.7).low;
     }
     // Wet blips: short sine chirps that rise in pitch as they die, up where the speaker plays them.
     struct Blip {
@@ -122,18 +134,21 @@ Samples fruitSlice() {
     return s;
 }
 
-// A whoosh: band-passed noise whose centre rises and falls like a blade passing
-// the ear, under a skewed swell that peaks a third of the way in.
+// A whoosh: band-passed noise for a knife thrown away from the ear. A fast swell whose centre
+// rises to 2.6 kHz, at its loudest 20 ms in, then a faint tail that falls in pitch as it recedes.
+// It is loud only before the knife can reach a fruit: a cut 50 ms or more after the throw lands
+// on the quiet, darker tail and is heard over it.
 Samples knifeThrow() {
     Samples s = silence(0.30);
     Noise noise(0x5EED0002);
     Svf band, band2;
-    const double len = 0.30;
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
-        double x = t / len;
-        double env = std::pow(std::sin(kPi * std::pow(x, 0.65)), 2.0);
-        double centre = 500.0 + 2200.0 * std::pow(std::sin(kPi * std::pow(x, 0.8)), 3.0);
+        double rise = t / kThrowPeak;
+        double swell = std::pow(rise * std::exp(1.0 - rise), 2.0);
+        double tail = kThrowTail * std::min(1.0, t / 0.01) * std::exp(-t / 0.09);
+        double env = swell + tail;
+        double centre = t < kThrowPeak ? glide(800.0, 2600.0, rise) : glide(2600.0, 600.0, (t - kThrowPeak) / 0.12);
         double n = noise.next();
         // Two cascaded band-passes make the band narrow enough to hear as a pitch.
         double a = band.step(n, centre, 2.2).band;

@@ -16,6 +16,9 @@
 //   after frame 2, so every session can be replayed there).
 // - The loop ends when the window is closed (or SIGINT/SIGTERM) or when the director ends.
 //
+// - Resources: while it lives, FileUtils reads through SDL's RWops (on a phone, a relative name is
+//   an asset of the APK).
+//
 // Main thread only, like the rest of the engine.
 #pragma once
 
@@ -48,6 +51,12 @@ struct DesktopOptions {
     // chooses it where the canvas cannot start. A named driver that SDL lacks or cannot start fails
     // the window: no other takes its place.
     std::string renderDriver;
+    // The whole screen, no frame, not resizable (the phone's window); the size above is then
+    // the screen's.
+    bool fullscreen = false;
+    // The orientations the window may take, as SDL's orientations hint lists them ("Portrait");
+    // "" leaves the hint alone. Only SDL's Android and iOS ports act on it.
+    std::string orientations;
 };
 
 // What the platform tells the program, on the main thread. Every call happens at a frame
@@ -73,6 +82,10 @@ public:
     // F12 was released.
     virtual void screenshotKey() {}
 };
+
+// The app's private writable folder on a phone (SDL_AndroidGetInternalStoragePath: the activity's
+// files folder), without a trailing '/'; "" off a phone or when SDL cannot tell.
+std::string internalStoragePath();
 
 class SdlPlatform : public Platform {
 public:

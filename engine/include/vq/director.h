@@ -1,6 +1,7 @@
 // The director (stage manager): owns the view and the running scene and runs the frame loop.
 //
 // One frame (Director::drawFrame), in this order:
+//   0. functions queued with runAtNextBoundary, before the frame counts itself;
 //   1. tasks queued with runOnMainThread, in the order they were queued;
 //   2. actions of running nodes (in the order they were started);
 //   3. update(dt) of nodes that asked for it (priority, then order of the requests);
@@ -59,6 +60,9 @@ public:
     // The scene on stage: the one stepped, drawn and given input.
     Scene* runningScene() const { return running_; }
     bool isInTransition() const;
+    // True from a replaceScene/replaceSceneFade call until the new scene is on stage (a fade's
+    // midpoint): the running scene is on its way out, and its listeners hear no more input.
+    bool isReplacingScene() const;
     // Current fade progress for drawing: the overlay's alpha over the running scene (0..1), in
     // transitionColor(). 0 when no fade runs.
     float transitionOverlayAlpha() const;
@@ -81,11 +85,24 @@ public:
     // fixed clock). Does nothing while the loop is stopped.
     void drawFrame(float dt);
     std::uint64_t totalFrames() const { return frames_; }
+    // The same count, readable from any thread and inside a signal handler (a lock-free atomic),
+    // and 0 while no director exists: the crash handler's session log reads it.
+    static std::uint64_t framesRun();
     // Seconds of frame time since start (sum of the dt of the frames run).
     double time() const { return time_; }
 
     // Safe to call from any thread: fn runs on the main thread at the start of the next frame.
     void runOnMainThread(std::function<void()> fn);
+    // Safe to call from any thread: fn runs on the main thread at the next frame boundary, as an
+    // input would: before the next frame counts itself (totalFrames() is still the last frame's)
+    // and before its runOnMainThread tasks. The host's notices come this way, so that the session
+    // log and a recording put them where a replay gives them.
+    void runAtNextBoundary(std::function<void()> fn);
+
+    // The game's thread: the one that made the director until a platform claims it for the thread
+    // that runs the frames (a phone's SDL thread). isMainThread() is safe from any thread.
+    void claimMainThread();
+    bool isMainThread() const;
 
     // The renderer that draws each frame (null: nothing is drawn, as in the headless driver).
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }

@@ -10,7 +10,9 @@
 // Touch delivery for one touch phase: first the one-by-one listeners (buttons), topmost first;
 // one that returns true from onTouchBegan captures that touch: its moves and end go only to it,
 // and with swallow set no other listener sees the touch at all. Then the all-at-once listeners
-// get the touches nobody swallowed. No touch is delivered while a scene fade is running.
+// get the touches nobody swallowed. No touch is delivered while a scene fade is running, and
+// the listeners of a scene on its way out (Director::isReplacingScene) hear neither touches nor
+// keys.
 #pragma once
 
 #include <functional>
@@ -149,7 +151,8 @@ public:
     // Synchronous: every enabled listener for this name on stage has run when this returns.
     void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
     void dispatchEvent(Event* event);
-    // Platform input: touches in design units. Ignored while a scene fade runs.
+    // Platform input: touches in design units. Ignored while a scene fade runs; neither reaches
+    // the nodes of a scene on its way out.
     void dispatchTouches(TouchPhase phase, const std::vector<Touch>& touches);
     void dispatchKey(KeyCode code, bool pressed);
 

@@ -15,14 +15,39 @@
 
 namespace vq {
 
+// Where the package's files are read from. The file system's reader is the default; the SDL
+// platform puts in one that reads through SDL's RWops, which on a phone finds a relative name in
+// the APK's assets (engine/src/backends/sdl/sdl_files.cpp). Both refuse anything but a regular
+// file, name what stands there instead, and never open a pipe or a device.
+class FileReader {
+public:
+    // Where a read puts the bytes: resize(n) makes room for n and returns the start.
+    class Buffer {
+    public:
+        virtual char* resize(std::size_t size) = 0;
+
+    protected:
+        ~Buffer() = default;
+    };
+    // True if `path` names a regular file that can be opened; else false and, when asked,
+    // `problem` says why ("not found", "is a directory", ...).
+    virtual bool isFile(const std::string& path, std::string* problem) const = 0;
+    // Reads all of `path`, at most `maxBytes` (one byte more is read to catch a file that grew);
+    // false with `problem` set when it cannot, or the file is larger. Leaves `out` at the size read.
+    virtual bool readAll(const std::string& path, std::size_t maxBytes, Buffer& out, std::string& problem) const = 0;
+
+protected:
+    ~FileReader() = default;
+};
+
 class FileUtils {
 public:
     // Created on first use, never destroyed.
     static FileUtils& instance();
 
-    // The folder the package's resources live in (the platform or tool sets it once at start-up).
-    // Until one is set, the current folder is the default; once set, the current folder is not
-    // searched.
+    // The folder the package's resources live in (the platform or tool sets it once at start-up);
+    // a relative one is taken from the current folder at the call. Until one is set, the current
+    // folder is the default; once set, the current folder is not searched.
     void setDefaultResourceRoot(const std::string& dir);
     const std::string& defaultResourceRoot() const { return root_; }
 
@@ -41,8 +66,8 @@ public:
 
     // Whole-file reads through fullPathFor, of at most `maxBytes`. False (and `out` emptied) if
     // the file is missing, not a regular file, larger than that or cannot be read; `problem`
-    // then says which, for the caller's log line under its own module tag. Never blocks on a
-    // pipe or device put where a file should be.
+    // then says which, for the caller's log line under its own module tag. Never opens a pipe or
+    // device put where a file should be.
     static constexpr std::size_t kMaxReadBytes = 64u << 20;
     [[nodiscard]] bool readText(const std::string& filename, std::string& out,
                                 std::string* problem = nullptr,
@@ -66,6 +91,10 @@ public:
     std::string writablePath();
     void setWritablePath(const std::string& dir);
 
+    // The reader every lookup and read goes through; null puts back the file system's. The
+    // reader must outlive its use. Set it before threads read.
+    void setReader(const FileReader* reader);
+
     // mkdir -p; true if the folder exists afterwards.
     static bool createDirectories(const std::string& dir);
 
@@ -78,6 +107,9 @@ private:
     template <class Container>
     bool read(const std::string& filename, Container& out, std::string* problem, std::size_t maxBytes) const;
 
+    const FileReader& reader() const;
+
+    const FileReader* reader_ = nullptr;  // null: the file system's
     std::string appName_ = kDefaultApplicationName;
     std::string root_;                 // "" or ending in '/'
     std::vector<std::string> added_;   // as given, ending in '/'

@@ -1,4 +1,5 @@
-// The engine's log: printf-style lines. Each line goes to standard error and to the hook, if any,
+// The engine's log: printf-style lines. Each line goes to standard error (on Android to logcat,
+// tag "velquar", the same text) and to the hook, if any,
 // through which tests and tools read the log. Lines carry a module tag by convention:
 // "layout: GameOver.csb: /mainNode/btnQuit: unknown kind 'buton'".
 #pragma once
@@ -16,7 +17,7 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using LogHook = std::function<void(const std::string& line)>;
 void setLogHook(LogHook hook);
 
-// Whether lines also go to standard error (on by default; tools that print JSON turn it off).
+// Whether lines also go to standard error, or logcat (on by default; tools that print JSON turn it off).
 void setLogToStderr(bool on);
 
 }  // namespace vq

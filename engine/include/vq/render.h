@@ -153,8 +153,9 @@ void visitInDrawingOrder(Node* root, Fn&& fn, Hidden hidden, const Affine& paren
     else detail::TreeDrawer::walk<Hidden::Visit>(root, fn, parentWorld, parentOpacity, true);
 }
 
-// A renderer that draws with SDL's software renderer into a surface of the design size it is
-// handed: works with no display at all. Used by velquar-sim's screenshot command and by tests.
+// A renderer that draws with the engine's own software rasteriser into pixels of the design size
+// it is handed, the same bytes on every CPU: works with no display at all. Used by velquar-sim's
+// screenshot command and by tests.
 std::unique_ptr<Renderer> createOffscreenRenderer();
 
 }  // namespace vq

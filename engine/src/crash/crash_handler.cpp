@@ -69,6 +69,72 @@ private:
     bool saved_ = false;
 };
 
+#if defined(__aarch64__)
+// The registers of the calling point, for a dump without a crash. Bionic has no getcontext at
+// any API level, so ARM64 stores them by hand, on Linux as on a phone: x0-x30, sp, a pc inside
+// the caller (inlined), the flags, and the FP/SIMD record the kernel would put in a signal frame
+// (which cpu_context.cpp reads).
+__attribute__((always_inline)) inline void captureRegisters(ucontext_t* uc) {
+    sys::zeroBytes(uc, sizeof *uc);
+    std::uint64_t* r = reinterpret_cast<std::uint64_t*>(uc->uc_mcontext.regs);
+    asm volatile(
+        "stp x0, x1, [%0, #0]\n\t"
+        "stp x2, x3, [%0, #16]\n\t"
+        "stp x4, x5, [%0, #32]\n\t"
+        "stp x6, x7, [%0, #48]\n\t"
+        "stp x8, x9, [%0, #64]\n\t"
+        "stp x10, x11, [%0, #80]\n\t"
+        "stp x12, x13, [%0, #96]\n\t"
+        "stp x14, x15, [%0, #112]\n\t"
+        "stp x16, x17, [%0, #128]\n\t"
+        "stp x18, x19, [%0, #144]\n\t"
+        "stp x20, x21, [%0, #160]\n\t"
+        "stp x22, x23, [%0, #176]\n\t"
+        "stp x24, x25, [%0, #192]\n\t"
+        "stp x26, x27, [%0, #208]\n\t"
+        "stp x28, x29, [%0, #224]\n\t"
+        "str x30, [%0, #240]"
+        :
+        : "r"(r)
+        : "memory");
+    std::uint64_t sp, pc, flags, fpsr, fpcr;
+    asm volatile("mov %0, sp\n\tadr %1, .\n\tmrs %2, nzcv\n\tmrs %3, fpsr\n\tmrs %4, fpcr"
+                 : "=r"(sp), "=r"(pc), "=r"(flags), "=r"(fpsr), "=r"(fpcr));
+    uc->uc_mcontext.sp = sp;
+    uc->uc_mcontext.pc = pc;
+    uc->uc_mcontext.pstate = flags;
+    // The FP/SIMD record: {magic, size}, fpsr, fpcr, 32 vector registers; a zero header ends the list.
+    unsigned char* record = reinterpret_cast<unsigned char*>(uc->uc_mcontext.__reserved);
+    const std::uint32_t header[4] = {0x46508001u, 528u, static_cast<std::uint32_t>(fpsr),
+                                     static_cast<std::uint32_t>(fpcr)};
+    sys::copyBytes(record, header, sizeof header);
+    asm volatile(
+        "stp q0, q1, [%0, #0]\n\t"
+        "stp q2, q3, [%0, #32]\n\t"
+        "stp q4, q5, [%0, #64]\n\t"
+        "stp q6, q7, [%0, #96]\n\t"
+        "stp q8, q9, [%0, #128]\n\t"
+        "stp q10, q11, [%0, #160]\n\t"
+        "stp q12, q13, [%0, #192]\n\t"
+        "stp q14, q15, [%0, #224]\n\t"
+        "stp q16, q17, [%0, #256]\n\t"
+        "stp q18, q19, [%0, #288]\n\t"
+        "stp q20, q21, [%0, #320]\n\t"
+        "stp q22, q23, [%0, #352]\n\t"
+        "stp q24, q25, [%0, #384]\n\t"
+        "stp q26, q27, [%0, #416]\n\t"
+        "stp q28, q29, [%0, #448]\n\t"
+        "stp q30, q31, [%0, #480]"
+        :
+        : "r"(record + 16)
+        : "memory");
+}
+#elif defined(__ANDROID__)
+// Bionic has no getcontext: without a capture of our own for this CPU, a dump on demand carries
+// no registers (a crash's come from the signal frame).
+inline void captureRegisters(ucontext_t* uc) { sys::zeroBytes(uc, sizeof *uc); }
+#endif
+
 int createFile(const char* path) {
     return sys::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
@@ -269,7 +335,11 @@ bool CrashHandler::writeDumpNow() {
     pid_t expected = 0;
     if (!detail::gDumpingThread.compare_exchange_strong(expected, self)) return false;
     ucontext_t registers;
-    getcontext(&registers);
+#if defined(__aarch64__) || defined(__ANDROID__)
+    detail::captureRegisters(&registers);
+#else
+    getcontext(&registers);  // here, so that the dump's pc lies in this function
+#endif
     detail::DumpRequest request;
     request.registers = &registers;
     request.threadId = self;

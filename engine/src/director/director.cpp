@@ -2,7 +2,9 @@
 #include "vq/director.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "action/time_tolerance.h"
 #include "director/runtime.h"
@@ -31,9 +33,19 @@ ActionManager& actionManager() {
 
 }  // namespace detail
 
+namespace {
+
+// Director::framesRun(): the frame count where a signal handler can read it.
+std::atomic<std::uint64_t> gFramesRun{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the crash handler reads the frame count");
+
+}  // namespace
+
 struct Director::Impl {
     EventDispatcher dispatcher;
+    detail::TaskQueue boundary;
     detail::TaskQueue tasks;
+    std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
     // A change asked for with replaceScene/replaceSceneFade, applied at step 5. Retained.
     Scene* pending = nullptr;
@@ -117,6 +129,11 @@ void Director::replaceSceneFade(Scene* scene, float seconds, Color3B color) {
 
 bool Director::isInTransition() const { return impl_->fade.active; }
 
+bool Director::isReplacingScene() const {
+    const Impl& im = *impl_;
+    return (im.pending && im.pending != running_) || (im.fade.active && !im.fade.swapped);
+}
+
 float Director::transitionOverlayAlpha() const {
     const Impl::Fade& f = impl_->fade;
     if (!f.active || f.duration <= 0) return 0;
@@ -148,6 +165,16 @@ void Director::runOnMainThread(std::function<void()> fn) {
     if (fn) impl_->tasks.push(std::move(fn));
 }
 
+void Director::runAtNextBoundary(std::function<void()> fn) {
+    if (fn) impl_->boundary.push(std::move(fn));
+}
+
+void Director::claimMainThread() { impl_->mainThread.store(std::this_thread::get_id()); }
+
+bool Director::isMainThread() const { return impl_->mainThread.load() == std::this_thread::get_id(); }
+
+std::uint64_t Director::framesRun() { return gFramesRun.load(std::memory_order_relaxed); }
+
 void Director::drawFrame(float dt) {
     if (!animating_) return;
     if (impl_->inFrame) {
@@ -155,7 +182,10 @@ void Director::drawFrame(float dt) {
         return;
     }
     impl_->inFrame = true;
+    // 0. What came at the boundary.
+    impl_->boundary.runQueued();
     ++frames_;
+    gFramesRun.store(frames_, std::memory_order_relaxed);
     time_ += dt;
 
     // 1. Tasks from runOnMainThread.
@@ -233,6 +263,7 @@ void Director::reset() {
     }
     // Before the midpoint `from` is the running scene (released above); after it, the fade holds it.
     if (fade.swapped && fade.from) fade.from->release();
+    im.boundary.clear();
     im.tasks.clear();
     detail::actionManager().clear();
     detail::scheduler().clear();
@@ -245,6 +276,7 @@ void Director::reset() {
     interval_ = kDefaultAnimationInterval;
     time_ = 0;
     frames_ = 0;
+    gFramesRun.store(0, std::memory_order_relaxed);
     animating_ = true;
     ending_ = false;
     displayStats_ = false;

@@ -103,6 +103,12 @@ void eraseId(std::vector<int>& ids, int id) {
 
 bool isEnding(TouchPhase phase) { return phase == TouchPhase::Ended || phase == TouchPhase::Cancelled; }
 
+// A scene on its way out hears no more input: touches and keys pass by the listeners of its
+// nodes (listeners of a fixed priority belong to no scene and still hear them).
+bool heldByLeavingScene(const EventListener* l) {
+    return l->node() && Director::instance().isReplacingScene();
+}
+
 }  // namespace
 
 EventDispatcher::EventDispatcher() : impl_(new Impl) {}
@@ -300,7 +306,7 @@ void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
     Event event(Event::Type::Keyboard);
     ++im.depth;
     for (EventListener* l : list) {
-        if (!callable(l)) continue;
+        if (!callable(l) || heldByLeavingScene(l)) continue;
         auto* k = static_cast<EventListenerKeyboard*>(l);
         auto& handler = pressed ? k->onKeyPressed : k->onKeyReleased;
         if (!handler) continue;
@@ -383,6 +389,10 @@ void EventDispatcher::deliverOneByOne(TouchPhase phase, const std::vector<EventL
             auto* one = static_cast<EventListenerTouchOneByOne*>(l);
             std::vector<int>& claims = one->claimed_;
             if (phase != TouchPhase::Began && !contains(claims, touch.id)) continue;
+            if (heldByLeavingScene(l)) {
+                if (isEnding(phase)) eraseId(claims, touch.id);
+                continue;
+            }
             NodeGuard guard(l->node());
             event.setCurrentTarget(l->node());
             bool claimed = true;
@@ -411,7 +421,8 @@ void EventDispatcher::deliverAllAtOnce(TouchPhase phase, const std::vector<Event
     if (unswallowed.empty()) return;
     Event event(Event::Type::Touch);
     for (EventListener* l : list) {
-        if (l->kind_ != EventListener::Kind::TouchAllAtOnce || !callable(l)) continue;
+        if (l->kind_ != EventListener::Kind::TouchAllAtOnce || !callable(l) || heldByLeavingScene(l))
+            continue;
         auto* all = static_cast<EventListenerTouchAllAtOnce*>(l);
         auto& handler = phase == TouchPhase::Began   ? all->onTouchesBegan
                         : phase == TouchPhase::Moved ? all->onTouchesMoved

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/read_whole.h"
 #include "vq/log.h"
 
 namespace vq {
@@ -24,70 +25,66 @@ std::string asFolder(std::string dir) {
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// What a non-regular file is, in a log line's words.
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a directory";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
-    if (S_ISFIFO(mode)) return "is a pipe";
-    if (S_ISSOCK(mode)) return "is a socket";
-    return "is not a regular file";
-}
-
-// Reads all of `path`, refusing anything but a regular file of at most `maxBytes`. Opened without
-// blocking, so a pipe swapped in after the lookup cannot hang the caller.
-template <class Container>
-bool readWhole(const std::string& path, Container& out, std::size_t maxBytes, std::string& problem) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+// The file system's reader. Files are opened without blocking, so a pipe swapped in after the
+// lookup cannot hang the caller.
+class PosixReader final : public FileReader {
+public:
+    bool isFile(const std::string& path, std::string* problem) const override {
+        struct stat st;
+        const bool there = ::stat(path.c_str(), &st) == 0;
+        if (there && S_ISREG(st.st_mode)) return true;
+        if (problem) *problem = there ? detail::kindOf(st.st_mode) : "not found";
         return false;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-    } else if (!S_ISREG(st.st_mode)) {
-        problem = kindOf(st.st_mode);
-        ok = false;
-    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        problem = "too large (" + std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes) + ")";
-        ok = false;
-    }
-    if (ok) {
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t filled = 0;
-        // Up to one byte past the limit: a file that grew since fstat is still caught.
-        for (;;) {
-            if (filled == out.size()) {
-                if (out.size() > maxBytes) break;
-                out.resize(std::min(maxBytes + 1, std::max<std::size_t>(out.size() * 2, 4096)));
-            }
-            const ssize_t n = ::read(fd, &out[filled], out.size() - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            filled += static_cast<std::size_t>(n);
+
+    bool readAll(const std::string& path, std::size_t maxBytes, Buffer& out, std::string& problem) const override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+            return false;
         }
-        out.resize(filled);
-        if (ok && filled > maxBytes) {
-            problem = "too large (more than " + std::to_string(maxBytes) + " bytes)";
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0;
+        if (!ok) {
+            problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        } else if (!S_ISREG(st.st_mode)) {
+            problem = detail::kindOf(st.st_mode);
+            ok = false;
+        } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            problem = detail::tooLarge(static_cast<std::uint64_t>(st.st_size), maxBytes);
             ok = false;
         }
+        if (ok) {
+            auto read = [fd](char* into, std::size_t capacity) -> long {
+                for (;;) {
+                    const ssize_t n = ::read(fd, into, capacity);
+                    if (n < 0 && errno == EINTR) continue;
+                    return n;
+                }
+            };
+            auto error = [] { return std::string(std::strerror(errno)); };
+            ok = detail::readUpTo(out, static_cast<std::size_t>(st.st_size), maxBytes, read, error, problem);
+        }
+        ::close(fd);
+        return ok;
     }
-    ::close(fd);
-    if (!ok) out.clear();
-    return ok;
-}
+};
+
+const PosixReader kPosixReader;
+
+// A container as the reader's buffer.
+template <class Container>
+class ContainerBuffer final : public FileReader::Buffer {
+public:
+    explicit ContainerBuffer(Container& c) : c_(c) {}
+    char* resize(std::size_t size) override {
+        c_.resize(size);
+        return reinterpret_cast<char*>(c_.data());
+    }
+
+private:
+    Container& c_;
+};
 
 }  // namespace
 
@@ -96,7 +93,16 @@ FileUtils& FileUtils::instance() {
     return *utils;
 }
 
-void FileUtils::setDefaultResourceRoot(const std::string& dir) { root_ = asFolder(dir); }
+void FileUtils::setDefaultResourceRoot(const std::string& dir) {
+    // Made absolute at once: a path found under a relative root ("rescopy/FruitSplash.plist")
+    // is itself relative, and a reader handed it would look it up under the root again.
+    std::string folder = dir;
+    if (!folder.empty() && !isAbsolute(folder)) {
+        std::vector<char> cwd(4096);
+        if (::getcwd(cwd.data(), cwd.size())) folder = asFolder(cwd.data()) + folder;
+    }
+    root_ = asFolder(folder);
+}
 
 void FileUtils::addSearchPath(const std::string& path) { added_.push_back(asFolder(path)); }
 
@@ -123,10 +129,11 @@ std::vector<std::string> FileUtils::searchPaths() const {
 
 std::string FileUtils::fullPathFor(const std::string& filename) const {
     if (filename.empty()) return {};
-    if (isAbsolute(filename)) return isRegularFile(filename) ? filename : std::string();
+    const FileReader& files = reader();
+    if (isAbsolute(filename)) return files.isFile(filename, nullptr) ? filename : std::string();
     for (const std::string& dir : searchPaths()) {
         std::string candidate = dir + filename;
-        if (isRegularFile(candidate)) return candidate;
+        if (files.isFile(candidate, nullptr)) return candidate;
     }
     return {};
 }
@@ -140,8 +147,8 @@ std::string FileUtils::missingReason(const std::string& filename) const {
         for (const std::string& dir : searchPaths()) candidates.push_back(dir + filename);
     }
     for (const std::string& candidate : candidates) {
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kindOf(st.st_mode);
+        std::string why;
+        if (!reader().isFile(candidate, &why) && why != "not found") return why;
     }
     return "not found";
 }
@@ -152,7 +159,9 @@ bool FileUtils::read(const std::string& filename, Container& out, std::string* p
     std::string why;
     const std::string path = fullPathFor(filename);
     if (path.empty()) why = missingReason(filename);
-    const bool ok = !path.empty() && readWhole(path, out, maxBytes, why);
+    ContainerBuffer<Container> buffer(out);
+    const bool ok = !path.empty() && reader().readAll(path, maxBytes, buffer, why);
+    if (!ok) out.clear();
     if (!ok && problem) *problem = why;
     return ok;
 }
@@ -166,6 +175,10 @@ bool FileUtils::readBytes(const std::string& filename, std::vector<std::uint8_t>
                           std::size_t maxBytes) const {
     return read(filename, out, problem, maxBytes);
 }
+
+void FileUtils::setReader(const FileReader* reader) { reader_ = reader; }
+
+const FileReader& FileUtils::reader() const { return reader_ ? *reader_ : kPosixReader; }
 
 void FileUtils::setApplicationName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <clocale>
@@ -298,6 +299,23 @@ void waitForStart() {
     gStartDone.wait(lock, [] { return !gStarting || gStarter == std::this_thread::get_id(); });
 }
 
+namespace {
+
+// The calling thread's name, for the JVM's thread list. pthread_getname_np came to Bionic with
+// API 26; below that (and on Linux, where both work) the kernel's prctl gives the same name.
+void threadName(char* name, std::size_t size) {
+#if defined(__ANDROID__) && __ANDROID_API__ >= 26
+    pthread_getname_np(pthread_self(), name, size);
+#else
+    char kernel[16] = {};  // the kernel keeps 15 bytes and the terminator
+    if (size > 0 && ::prctl(PR_GET_NAME, kernel, 0, 0, 0) == 0 && kernel[0] != 0) {
+        std::snprintf(name, size, "%s", kernel);
+    }
+#endif
+}
+
+}  // namespace
+
 JNIEnv* getEnv() {
     waitForStart();
     JavaVM* vm = javaVM();
@@ -309,7 +327,7 @@ JNIEnv* getEnv() {
 
     pthread_once(&gDetachKeyOnce, makeDetachKey);
     char name[32] = "native";
-    pthread_getname_np(pthread_self(), name, sizeof name);
+    threadName(name, sizeof name);
     JavaVMAttachArgs attach{kVersion, name, nullptr};
     // Daemon: a thread of ours that never ends must not hold the JVM open at its shutdown.
     if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &attach) != JNI_OK) return nullptr;

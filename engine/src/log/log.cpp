@@ -9,6 +9,13 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__ANDROID__)
+#include <android/log.h>
+
+#include <cstring>
+#include <string>
+#endif
+
 namespace vq {
 
 namespace {
@@ -31,14 +38,34 @@ LogState& state() {
     return *s;
 }
 
+#if defined(__ANDROID__)
+// A phone's app has no standard error anyone reads: lines go to logcat, tagged "velquar", the
+// same text without its newline. Long lines take a heap copy; logcat cuts them near 4 KB anyway.
+void writeLine(const char* text, std::size_t length) {
+    char line[kStackLine + 1];
+    std::string big;
+    const char* out = line;
+    if (length <= kStackLine) {
+        std::memcpy(line, text, length - 1);
+        line[length - 1] = 0;
+    } else {
+        big.assign(text, length - 1);
+        out = big.c_str();
+    }
+    __android_log_write(ANDROID_LOG_INFO, "velquar", out);
+}
+#else
+void writeLine(const char* text, std::size_t length) {
+    std::fwrite(text, 1, length, stderr);
+    std::fflush(stderr);
+}
+#endif
+
 void emit(const char* text, std::size_t length) {
     // Callers end the line with one '\n' at text[length - 1]; the hook gets it without.
     LogState& s = state();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (s.toStderr.load(std::memory_order_relaxed)) {
-        std::fwrite(text, 1, length, stderr);
-        std::fflush(stderr);
-    }
+    if (s.toStderr.load(std::memory_order_relaxed)) writeLine(text, length);
     std::shared_ptr<LogHook> hook = s.hook;
     if (!hook || !*hook) return;
     ++s.depth;

@@ -1,5 +1,6 @@
 #include "render/border_fill.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vq/node.h"
@@ -47,21 +48,26 @@ void collect(Node* node, const Affine& parentWorld, float parentOpacity, Size de
 
 }  // namespace
 
-int drawBorderFill(Canvas& canvas, Node* root, Size design, Color4B overlay) {
-    int count = 0;
+int drawBorderFill(Canvas& canvas, Node* root, Size design, Color4B overlay, BorderPass pass) {
+    int count = 0, drawn = 0;
     if (root) {
         Layer layers[kMaxBorderLayers];
         const Affine rootWorld = root->nodeToParent();
         collect(root, rootWorld, static_cast<float>(root->opacity()) / 255.0f, design, 0, layers, count);
-        // Mirrors across the bottom, top, left and right edges of the design area.
-        const Affine mirrors[4] = {Affine{1, 0, 0, -1, 0, 0}, Affine{1, 0, 0, -1, 0, 2 * design.height},
-                                   Affine{-1, 0, 0, 1, 0, 0}, Affine{-1, 0, 0, 1, 2 * design.width, 0}};
-        for (int i = 0; i < count; ++i)
-            for (const Affine& m : mirrors) layers[i].sprite->draw(canvas, m * layers[i].world, layers[i].opacity);
+        const int first = pass == BorderPass::UnderScene ? 0 : 1;
+        const int end = pass == BorderPass::UnderScene ? std::min(count, 1) : count;
+        for (int i = first; i < end; ++i, ++drawn) {
+            const Layer& l = layers[i];
+            // Mirrors across the bottom, top, left and right edges of the picture's own box.
+            const Rect box = l.world.applyToRect(Rect(0, 0, l.sprite->contentSize().width, l.sprite->contentSize().height));
+            const Affine mirrors[4] = {Affine{1, 0, 0, -1, 0, 2 * box.minY()}, Affine{1, 0, 0, -1, 0, 2 * box.maxY()},
+                                       Affine{-1, 0, 0, 1, 2 * box.minX(), 0}, Affine{-1, 0, 0, 1, 2 * box.maxX(), 0}};
+            for (const Affine& m : mirrors) l.sprite->draw(canvas, m * l.world, l.opacity);
+        }
     }
-    if (overlay.a > 0)
+    if (pass == BorderPass::OverScene && overlay.a > 0)
         canvas.fillRect(Rect(-design.width, -design.height, 3 * design.width, 3 * design.height), overlay);
-    return count;
+    return drawn;
 }
 
 }  // namespace vq::detail

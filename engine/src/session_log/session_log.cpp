@@ -88,7 +88,8 @@ const char* noticeWord(HostNotice notice) {
     return "rewarded";
 }
 
-std::uint64_t directorFrames() { return Director::instance().totalFrames(); }
+// Read inside the signal handler: no director is made there, nothing is locked.
+std::uint64_t directorFrames() { return Director::framesRun(); }
 
 }  // namespace
 

@@ -93,11 +93,32 @@ bool storableName(const std::string& name) {
     return !name.empty() && name.find_first_of("\r\n") == std::string::npos;
 }
 
+// The file's bound, the settings file's own: a few lines per leaderboard never come near it.
+constexpr std::size_t kMaxStoreBytes = 4u << 20;
+
+// The whole file, or false with one log line if it is larger than the bound (a file of hundreds
+// of megabytes is no list of bests, and must not take the memory to find out).
+bool readStore(std::ifstream& in, std::string& text) {
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxStoreBytes) {
+            vq::log("playgames: %s: too large (over %zu bytes); no stored bests are read", kStoreFile,
+                    kMaxStoreBytes);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads the bests; a broken line gives one log line for the file and is skipped.
 std::map<std::string, long> loadBests(const std::string& path) {
     std::map<std::string, long> best;
-    std::ifstream in(path);
-    if (!in) return best;  // nothing stored yet
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return best;  // nothing stored yet
+    std::string content;
+    if (!readStore(file, content)) return best;
+    std::istringstream in(content);
     std::string line;
     int number = 0;
     int firstBad = 0;

@@ -14,6 +14,17 @@
 
 namespace playgames {
 
+// The game's leaderboards as its configuration declares them to the service: the name the game
+// submits under and the title players see on the leaderboard screen. "HIGH_SCORE" receives the
+// running total of fruit cut over all games, not the best score of one game.
+struct LeaderboardTitle {
+    const char* name;
+    const char* title;
+};
+inline constexpr LeaderboardTitle kLeaderboardTitles[] = {
+    {"HIGH_SCORE", "Fruit cut in all games"},
+};
+
 // Connection status codes passed to onConnectionStatusChanged.
 constexpr int kStatusConnected = 1000;
 constexpr int kStatusDisconnected = 1001;

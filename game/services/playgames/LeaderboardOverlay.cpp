@@ -15,8 +15,11 @@ namespace playgames {
 namespace {
 
 // Laid out like the game's own popups: a dim, a panel with a ribbon for the title, dark brown
-// text on the panel. The labels name no font: the game's default font draws them.
+// text on the panel. The labels name no font: the game's default font draws them. The dim is the
+// popups' own picture, which covers the design area and so also the bars around it on a screen
+// of another shape; a package without it gets a flat dim over the design area.
 constexpr vq::Color4B kDimColor{0, 0, 0, 150};
+const char* const kDimPicture = "dim.png";
 const char* const kPanelPicture = "panelMedium.png";
 const char* const kRibbonPicture = "ribbon.png";
 constexpr vq::Size kPanelSize{420, 460};  // the panel picture's size, also without it
@@ -45,6 +48,8 @@ vq::Label* text(vq::Node* parent, const char* name, const std::string& content, 
 }  // namespace
 
 std::string LeaderboardOverlay::displayName(const std::string& name) {
+    for (const LeaderboardTitle& board : kLeaderboardTitles)
+        if (name == board.name) return board.title;
     std::string shown;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -73,6 +78,13 @@ LeaderboardOverlay* LeaderboardOverlay::show(const std::vector<std::pair<std::st
     const vq::Size size = vq::Director::instance().visibleSize();
     overlay->setContentSize(size);
     overlay->setPosition(vq::Director::instance().visibleOrigin());
+
+    if (vq::Node* dim = pictureOrNothing(kDimPicture)) {
+        dim->setName("dim");
+        dim->setPosition(size.width / 2, size.height / 2);
+        overlay->addChild(dim, -1);
+        overlay->flatDim_ = false;
+    }
 
     // The panel; its children are placed in its own coordinates, as in the popups' layouts.
     vq::Node* panel = pictureOrNothing(kPanelPicture);
@@ -123,6 +135,7 @@ bool LeaderboardOverlay::init() {
 }
 
 void LeaderboardOverlay::draw(vq::Canvas& canvas, const vq::Affine& world, float opacity) {
+    if (!flatDim_) return;
     vq::Color4B color = kDimColor;
     color.a = static_cast<std::uint8_t>(color.a * opacity);
     canvas.fillRect(world.applyToRect(vq::Rect{vq::Vec2{}, contentSize()}), color);

@@ -23,7 +23,8 @@ public:
     static LeaderboardOverlay* show(const std::vector<std::pair<std::string, long>>& entries);
     // The text listed: one line per leaderboard, or a line saying there are no scores yet.
     static std::string listText(const std::vector<std::pair<std::string, long>>& entries);
-    // A leaderboard's name as a player reads it: "HIGH_SCORE" is "High score".
+    // A leaderboard as a player reads it: its title if the game's configuration gives one
+    // (kLeaderboardTitles), else its name made readable ("OTHER_BOARD" is "Other board").
     static std::string displayName(const std::string& name);
 
     bool init() override;
@@ -31,6 +32,9 @@ public:
 
     // Above the game's popups and overlays (z-order 5).
     static constexpr int kZOrder = 1000;
+
+private:
+    bool flatDim_ = true;  // no dim picture in the package: draw a flat one
 };
 
 }  // namespace playgames

@@ -2,6 +2,7 @@
 // leaves no exception behind and reports nothing; the methods that are there still work.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +56,40 @@ TEST_F(MissingHostTest, AWrapperWhoseHostMethodIsMissingDoesNothing) {
     auto calls = jnitest::hostCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"still here"}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"customMsg"}));
+}
+
+// Every Java string made by this thread, counted through a copy of the JNI function table.
+std::atomic<int> gStringsMade{0};
+jstring (JNICALL* gNewStringUTF)(JNIEnv*, const char*) = nullptr;
+
+// The method is looked up first: when it is missing, no text is made into a Java string.
+TEST_F(MissingHostTest, AMissingMethodIsLookedUpBeforeAnyTextBecomesAJavaString) {
+    std::thread worker([] {
+        JNIEnv* env = vq::jni::getEnv();
+        ASSERT_NE(env, nullptr);
+        const JNINativeInterface_* real = env->functions;
+        JNINativeInterface_ counting = *real;
+        gNewStringUTF = real->NewStringUTF;
+        counting.NewStringUTF = [](JNIEnv* e, const char* text) {
+            ++gStringsMade;
+            return gNewStringUTF(e, text);
+        };
+        env->functions = &counting;
+        // What the lookup alone makes (a class loader is asked by name).
+        vq::jni::MethodInfo info;
+        const bool found = vq::jni::getStaticMethodInfo(
+            info, VQ_HOST_CLASS_ACTIVITY, "shareApp",
+            "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+        const int byTheLookup = gStringsMade.exchange(0);
+        shareApp("a", "b", "c");  // missing in this host
+        const int byTheCall = gStringsMade.load();
+        customMsg("there");  // present
+        env->functions = real;
+        EXPECT_FALSE(found);
+        EXPECT_EQ(byTheCall, byTheLookup);
+    });
+    worker.join();
     EXPECT_EQ(reported, (std::vector<std::string>{"customMsg"}));
 }
 

@@ -272,7 +272,7 @@ TEST_F(ApplicationTest, TheTrophyOpensAReadableLeaderboardScreenThatATapOrTheBac
         EXPECT_NE(label(name)->texture(), nullptr) << "drawn";
     }
     EXPECT_EQ(label("title")->text(), "Leaderboards");
-    EXPECT_EQ(label("list")->text(), "High score   12");
+    EXPECT_EQ(label("list")->text(), "Fruit cut in all games   12");
     EXPECT_EQ(countLog("label:"), 0);
 
     platform->key(vq::KeyCode::Back);

@@ -238,6 +238,24 @@ TEST_F(GamePlaySceneTest, WhilePausedFruitsMoveAndAKnifeInFlightStillCutsAndScor
     EXPECT_NE(scene->getFruits()[0].getSprite()->position(), before);
 }
 
+// A new score swells for a moment and settles back at its size; writing the same score again
+// leaves it still.
+TEST_F(GamePlaySceneTest, TheScoreBumpsWhenItChangesAndOnlyThen) {
+    ASSERT_NE(start(kTapping), nullptr);
+    vq::Label* label = scene->getScoreLabel();
+    ASSERT_NE(label, nullptr);
+    data().updateCurrGameScore(1);
+    scene->updateScore();
+    EXPECT_EQ(label->text(), "1");
+    step(3);
+    EXPECT_GT(label->scale(), 1.1f);
+    step(10);  // 0.18 s in all
+    EXPECT_FLOAT_EQ(label->scale(), 1.0f);
+    scene->updateScore();
+    step(3);
+    EXPECT_FLOAT_EQ(label->scale(), 1.0f);
+}
+
 TEST_F(GamePlaySceneTest, GameOverStoresTheScoreSubmitsTheTotalAndBlocksInput) {
     ASSERT_NE(start(kTapping), nullptr);
     data().updateTotalFruitSmashCount(10);

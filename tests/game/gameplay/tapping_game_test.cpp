@@ -133,8 +133,12 @@ TEST_F(TappingGameTest, AThrowThatCutsNothingOpensTheGameOverPopupAfterSixTenths
     step(kThrowFrames - 16);
     EXPECT_EQ(data().getKnifeMissCount(), 0);
     EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+    // At the end of its flight, waiting to come back, the knife is out of sight even where the
+    // screen shows the board beyond the design area.
+    EXPECT_FALSE(scene->getTappingGame().getKnife()->isVisible());
 
     step();
+    EXPECT_TRUE(scene->getTappingGame().getKnife()->isVisible());
     EXPECT_EQ(data().getKnifeMissCount(), 1);
     ASSERT_NE(scene->getGameOverPopup(), nullptr);
     EXPECT_EQ(scene->getGameOverPopup()->parent(), scene);
@@ -152,6 +156,60 @@ TEST_F(TappingGameTest, AThrowThatCutsNothingOpensTheGameOverPopupAfterSixTenths
     for (vq::Node* child : scene->children()) popups += child->zOrder() == 5;
     EXPECT_EQ(popups, 1);
 }
+
+struct MissSignCase {
+    const char* name;
+    bool inTheKnifesWay;  // the fruit is pinned where the knife cuts it
+    bool paused;          // the pause popup opens during the throw
+    bool shown;
+};
+
+class TappingMissSignTest : public TappingGameTest, public ::testing::WithParamInterface<MissSignCase> {};
+
+// A throw that can no longer cut anything shows it while it flies: once the knife is above the
+// fruit's reach it turns red and a red X pops near the top, where the knife is about to leave.
+// The game over card still opens in the 36th frame, and the knife comes back in its own colour.
+TEST_P(TappingMissSignTest, AMissShowsOnTheKnifeWhileItFliesAndTheCardOpensOnTime) {
+    const MissSignCase& c = GetParam();
+    ASSERT_NE(start(kTapping), nullptr);
+    pin(fruit(), c.inTheKnifesWay ? vq::Vec2{kKnifeRest.x, kSpawnPoint.y} : kSpawnPoint);
+    step();
+    tap(kAnywhere);
+    if (c.paused) platform->key(vq::KeyCode::Back);
+    TappingGame& game = scene->getTappingGame();
+    int tintedAt = 0, markedAt = 0;
+    for (int frame = 1; frame < kThrowFrames; ++frame) {
+        step();
+        if (!tintedAt && game.getKnife()->color() != vq::Color3B::white()) tintedAt = frame;
+        if (!markedAt && game.getMissMark()) {
+            markedAt = frame;
+            EXPECT_EQ(game.getMissMark()->parent(), scene->getTappingLayer());
+            EXPECT_EQ(game.getMissMark()->position(), vq::Vec2(kKnifeRest.x, 800 - TappingGame::kMissMarkInset));
+        }
+        EXPECT_EQ(scene->getGameOverPopup(), nullptr);
+    }
+    if (c.shown) {
+        // Above the fruit's reach (340 + half its diagonal) about 13 frames in.
+        EXPECT_GE(tintedAt, 10);
+        EXPECT_LE(tintedAt, 16);
+        EXPECT_EQ(markedAt, tintedAt);
+    } else {
+        EXPECT_EQ(tintedAt, 0);
+        EXPECT_EQ(markedAt, 0);
+    }
+    step();
+    EXPECT_EQ(scene->getGameOverPopup() != nullptr, c.shown);
+    EXPECT_EQ(game.getKnife()->color(), vq::Color3B::white());
+    EXPECT_EQ(game.getKnife()->position(), kKnifeRest);
+    step(70);  // the X goes by itself
+    EXPECT_EQ(game.getMissMark(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Throws, TappingMissSignTest,
+                         ::testing::Values(MissSignCase{"Miss", false, false, true},
+                                           MissSignCase{"Cut", true, false, false},
+                                           MissSignCase{"MissWhilePaused", false, true, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TappingGameTest, AThrowThatCutsKeepsTheMissCountAndSpawnsInTheNextRowAtOnce) {
     ASSERT_NE(start(kTapping), nullptr);

@@ -180,6 +180,31 @@ TEST_F(GameOverTest, UnderTheHighscorePopupItsButtonsNoLongerAnswerTouchesThatPa
     EXPECT_EQ(scene->getHighscorePopup(), highscore);
 }
 
+// Rematch and quit lifted by two fingers in one frame, in either order: the first one acts, the
+// other is ignored (rematch then quit opened the highscore popup over the game that was leaving).
+TEST_F(GameOverTest, OfRematchAndQuitLiftedInOneFrameOnlyTheFirstActs) {
+    for (const bool rematchFirst : {true, false}) {
+        SCOPED_TRACE(rematchFirst ? "rematch first" : "quit first");
+        freshStore(rematchFirst ? 0 : 1);
+        countPosts(Events::ON_SHOW_HIGHSCORE);
+        GameOver* over = endGame(kTapping, 5);  // a fresh installation: 5 is a highscore
+        step(kCountdownFrames);
+        const vq::Vec2 rematch = centreOf(find(over, "mainNode/btnRematch"));
+        const vq::Vec2 quit = centreOf(find(over, "mainNode/btnQuit"));
+        platform->touch(vq::TouchPhase::Began, rematch, 0);
+        platform->touch(vq::TouchPhase::Began, quit, 1);
+        step(1);
+        platform->touch(vq::TouchPhase::Ended, rematchFirst ? rematch : quit, rematchFirst ? 0 : 1);
+        platform->touch(vq::TouchPhase::Ended, rematchFirst ? quit : rematch, rematchFirst ? 1 : 0);
+        step(1);
+        EXPECT_EQ(clicks(), 1);
+        EXPECT_EQ(posts[Events::ON_SHOW_HIGHSCORE], rematchFirst ? 0 : 1);
+        EXPECT_EQ(scene->getHighscorePopup() != nullptr, !rematchFirst);
+        EXPECT_EQ(fades.size(), rematchFirst ? 1u : 0u);
+        restart();
+    }
+}
+
 TEST_F(GameOverTest, RematchClearsTheGameOverFlagAndFadesToAFreshGameOfTheSameType) {
     GameOver* over = endGame(kWave, 4);
     data().setGameOver(true);  // as the fruit wave leaves it at its fourth lost fruit

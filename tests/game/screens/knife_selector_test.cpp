@@ -7,6 +7,7 @@
 #include "menu_fixture.h"
 #include "services/HostBridge.h"
 #include "vq/particles.h"
+#include "vq/render.h"
 #include "vq/sprite.h"
 
 namespace {
@@ -91,6 +92,23 @@ TEST_F(KnifeSelectorTest, KnivesAreDrawnAboveThePanel) {
             EXPECT_GE(knife(kind)->zOrder(), node->zOrder());
             EXPECT_GT(indexOf(knife(kind)), indexOf(node)) << layoutNode << " over knife " << kind;
         }
+    }
+}
+
+// A knife sliding in or out passes over the browse buttons: they stay drawn on top of it.
+TEST_F(KnifeSelectorTest, BrowseButtonsAreDrawnAboveTheSlidingKnives) {
+    ASSERT_NE(open(), nullptr);
+    tap(selector, "btnNext");
+    step(kSlideFrames / 2);
+    std::vector<vq::Node*> order;
+    vq::visitInDrawingOrder(selector, [&](vq::Node* n, const vq::Affine&, float) { order.push_back(n); },
+                            vq::Hidden::Visit);
+    const auto drawnAt = [&](vq::Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    for (const char* button : {"btnPrev", "btnNext"}) {
+        vq::Node* node = selector->childByName(button);
+        ASSERT_NE(node, nullptr) << button;
+        for (int kind = 0; kind < 5; ++kind)
+            EXPECT_GT(drawnAt(node), drawnAt(knife(kind))) << "knife " << kind << " over " << button;
     }
 }
 
@@ -227,6 +245,30 @@ TEST_F(KnifeSelectorTest, VideoAnswerNullChangesNothingTrueStoresTheKnifeShownTh
         EXPECT_EQ(fades.size(), c.watched ? 1u : 0u);
         EXPECT_TRUE(plays.empty());
     }
+}
+
+// An answer to a video someone else asked for (the game over's, still on its way when the
+// player went back to the menu), or one that arrives before this selector asked, chooses nothing.
+TEST_F(KnifeSelectorTest, OnlyAnAnswerToItsOwnRequestChoosesAKnife) {
+    ASSERT_NE(open(0), nullptr);
+    press("btnNext");
+    OnRewaredAdFinished(true);  // nobody here asked
+    step(kChoiceFrames);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(selector->inputEnabled());
+    EXPECT_TRUE(fades.empty());
+
+    // Its own request, answered "not watched", then a stray "watched": still nothing.
+    tap(selector, "btnSelect");
+    OnRewaredAdFinished(false);
+    OnRewaredAdFinished(true);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(selector->inputEnabled());
+
+    tap(selector, "btnSelect");
+    OnRewaredAdFinished(true);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_FALSE(selector->inputEnabled());
 }
 
 TEST_F(KnifeSelectorTest, AfterTheChoiceEveryButtonAndASecondRewardAreIgnored) {

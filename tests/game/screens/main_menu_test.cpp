@@ -90,6 +90,32 @@ TEST_F(MainMenuTest, EveryMenuButtonIsSilentAndDeadWhileTheSelectorIsOpen) {
               nullptr);                               // nor did the leaderboard button
 }
 
+// A finger put down on a menu button while the selector is open and lifted after a second
+// finger closed it: the press began on a dead button and does nothing when it ends.
+TEST_F(MainMenuTest, APressThatBeganUnderTheOpenSelectorDoesNothingWhenItEnds) {
+    MainMenu* menu = runMenu();
+    KnifeSelector* selector = openSelector(menu, "btnPlayTap");
+    ASSERT_NE(selector, nullptr);
+    const bool soundOn = data().isGameSoundOn();
+    const vq::Vec2 sound = centreOf(find(menu, "btnSound"));
+    const vq::Vec2 close = centreOf(find(selector, "btnClose"));
+    platform->touch(vq::TouchPhase::Began, sound, 0);
+    platform->touch(vq::TouchPhase::Began, close, 1);
+    platform->touch(vq::TouchPhase::Ended, close, 1);
+    ASSERT_EQ(menu->knifeSelector(), nullptr);
+    step();
+    plays.clear();
+    platform->touch(vq::TouchPhase::Ended, sound, 0);
+    step();
+    EXPECT_EQ(data().isGameSoundOn(), soundOn);
+    EXPECT_EQ(soundPicture(menu), "soundOnSpr.png");
+    EXPECT_EQ(clicks(), 0);
+
+    // The next press on the same button is an ordinary one.
+    tap(menu, "btnSound");
+    EXPECT_EQ(data().isGameSoundOn(), !soundOn);
+}
+
 TEST_F(MainMenuTest, SoundButtonSwapsThePictureAndStoresTheSettingOnIsSilentOffClicks) {
     data().setGameSound(true);
     MainMenu* menu = runMenu();

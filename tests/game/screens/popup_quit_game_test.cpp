@@ -65,6 +65,24 @@ TEST_F(PopupQuitGameTest, YesFadesToTheMenuAndStoresNothingOfTheAbandonedGame) {
     EXPECT_EQ(hostCallsOf("showRewardedVideo").size(), 0u);
 }
 
+// The back key after yes, while the game fades out, reaches the leaving game no more: its pause
+// popup stays (play does not resume under the fade, so no loss is recorded) and the menu comes.
+TEST_F(PopupQuitGameTest, TheBackKeyDuringTheFadeToTheMenuReachesTheLeavingGameNoMore) {
+    PopupQuitGame* quit = openQuit();
+    ASSERT_NE(quit, nullptr);
+    tap(quit, "mainNode/btnYes");
+    for (int frame = 0; frame < 24; ++frame) {  // from the press to the fade's midpoint
+        platform->key(vq::KeyCode::Back);
+        ASSERT_NE(scene->getPausePopup(), nullptr) << "frame " << frame;
+        EXPECT_TRUE(Marvok::Config::isPausePopupEneabled);
+        step(1);
+    }
+    step(30);
+    EXPECT_EQ(scenes, std::vector<std::string>{"MainMenu"});
+    EXPECT_EQ(writes, std::vector<std::string>{});
+    EXPECT_EQ(data().getTotalFruitSmashCount(), 0);
+}
+
 TEST_F(PopupQuitGameTest, NoPostsOnlyAfterTheScaleOutAndThePausePopupRemovesIt) {
     PopupQuitGame* quit = openQuit();
     ASSERT_NE(quit, nullptr);

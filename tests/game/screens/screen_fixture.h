@@ -2,7 +2,8 @@
 // up the engine: gametest::GameFixture for the menu screens (menu_fixture.h), the gameplay
 // fixture for the popups on a real game (popup_fixture.h). Records every scene change asked for
 // (with its fade seconds), every scene that became the running one and every host call that
-// reached the stand-in host, each also in one journal in the order it happened.
+// reached the stand-in host, each also in one journal in the order it happened. Everything is
+// recorded on the main thread: a host call made on another thread is recorded at the next frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,10 +30,19 @@ protected:
     void SetUp() override {
         Base::SetUp();
         watchScenes();
+        mainThread = std::this_thread::get_id();
         hostbridge::setHostCallHook(
             [this](const char* method, const std::vector<std::string>& args) {
-                hostCalls.push_back({method, args});
-                journal.push_back(std::string("host ") + method);
+                // The game-services listener calls the host on the plug-in's thread: such a call
+                // is recorded on the main thread, at the next frame, where the tests read the
+                // records.
+                if (std::this_thread::get_id() != mainThread) {
+                    std::string name = method;
+                    vq::Director::instance().runOnMainThread(
+                        [this, name, args] { recordHostCall(name, args); });
+                    return;
+                }
+                recordHostCall(method, args);
             });
         host = std::make_unique<FakeHostJvm>(std::set<std::string>{VQ_HOST_CLASS_ACTIVITY});
     }
@@ -42,6 +53,11 @@ protected:
         vq::Director::instance().setSceneHook({});
         host.reset();
         Base::TearDown();
+    }
+
+    void recordHostCall(const std::string& method, const std::vector<std::string>& args) {
+        hostCalls.push_back({method, args});
+        journal.push_back("host " + method);
     }
 
     // (Again) after vq::Director::reset, which drops the hooks.
@@ -112,6 +128,7 @@ protected:
         return static_cast<int>(hostCallsOf(method).size());
     }
 
+    std::thread::id mainThread;
     std::unique_ptr<FakeHostJvm> host;
     std::vector<float> fades;          // every scene change asked for, with its fade seconds
     std::vector<std::string> scenes;   // root class of every scene that became the running one

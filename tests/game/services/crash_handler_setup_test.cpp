@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "services/CrashHandlerSetup.h"
 #include "temp_dir.h"
 
@@ -77,8 +79,9 @@ TEST(CrashHandlerSetup, SetUpBreakpadReleasesTheCharactersItTookAndUsesTheDirect
 }
 
 // The call-back runs in the signal handler: it must write straight to the descriptor (a stdio
-// buffer would die with the process), and hand back the success flag as it is.
-TEST(CrashHandlerSetup, DumpCallbackPrintsThePathEvenForAFailedDumpAndReturnsTheFlag) {
+// buffer would die with the process), and hand back the success flag as it is. A dump that was not
+// written is reported as failed, with no path: there is no file to look for.
+TEST(CrashHandlerSetup, DumpCallbackPrintsThePathOfAWrittenDumpAndOnlyAFailureOtherwise) {
     const testsupport::TempDir tmp("velquar-dumpcb");
     const std::string out = tmp.file("out.txt");
     std::fflush(stdout);
@@ -97,29 +100,41 @@ TEST(CrashHandlerSetup, DumpCallbackPrintsThePathEvenForAFailedDumpAndReturnsThe
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "Dump path: /data/dumps/1234.dmp\nDump path: /data/dumps/5678.dmp\n");
+    EXPECT_EQ(text.str(), "Dump path: /data/dumps/1234.dmp\nDump failed: no dump was written\n");
 }
 
-// The set-up calls and a crash, in a child process (the handler is process-wide and the crash
-// ends the process). Returns what the child printed: its own lines and the call-back's.
-std::string crashAfter(const std::function<void()>& setUp, const std::string& outFile) {
+// `child` and then a crash, in a child process (the handler is process-wide and the crash ends
+// the process), its standard output in `outFile`. What it printed and how it ended.
+struct ChildRun {
+    std::string out;
+    int status = 0;
+};
+ChildRun crashIn(const std::function<void()>& child, const std::string& outFile) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
-        setUp();
-        const std::string reported = "reported: " + crashDumpDirectory() + "\n";
-        if (write(1, reported.data(), reported.size()) < 0) _exit(3);
+        child();
         raise(SIGSEGV);
-        _exit(0);  // not reached
+        _exit(2);  // not reached
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    ChildRun run;
+    waitpid(pid, &run.status, 0);
     std::ifstream in(outFile);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    run.out = text.str();
+    return run;
+}
+
+// The set-up calls, then a crash. Returns what the child printed: its own lines and the call-back's.
+std::string crashAfter(const std::function<void()>& setUp, const std::string& outFile) {
+    return crashIn([&] {
+        setUp();
+        const std::string reported = "reported: " + crashDumpDirectory() + "\n";
+        if (write(1, reported.data(), reported.size()) < 0) _exit(3);
+    }, outFile).out;
 }
 
 std::vector<std::string> filesIn(const std::string& dir) {
@@ -162,6 +177,58 @@ TEST(CrashHandlerSetup, ADirectoryWithAZeroCharacterChangesNothingAndThePathIsRe
     const auto files = filesIn(good);
     ASSERT_EQ(files.size(), 2u) << out;
     EXPECT_NE(out.find("Dump path: " + good + "/" + files[0] + "\n"), std::string::npos) << out;
+}
+
+// What the crash handler allocates, told by the handler it hands the signal on to.
+long gAllocationsBeforeCrash = 0;
+
+void reportAllocationsAndExit(int) {
+    char line[64] = "allocations in the handler: ";
+    std::size_t at = std::strlen(line);
+    long n = alloc_counter::allocations().load() - gAllocationsBeforeCrash;
+    if (n < 0) n = 0;
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) line[at++] = digits[--count];
+    line[at++] = '\n';
+    if (write(1, line, at) < 0) _exit(3);
+    _exit(0);
+}
+
+// A first run on a phone: the host names a folder inside its files folder that is not there yet,
+// and the game crashes before any input reached it (no session log was made by then).
+TEST(CrashHandlerSetup, AFirstRunsCrashBeforeAnyInputLeavesADumpAndItsLogInAFolderMadeForThem) {
+    testsupport::TempDir root;
+    const std::string dir = root.path() + "/files/crashes";  // neither folder exists
+    const ChildRun run = crashIn([&] {
+        struct sigaction before {};
+        before.sa_handler = &reportAllocationsAndExit;
+        sigemptyset(&before.sa_mask);
+        sigaction(SIGSEGV, &before, nullptr);
+        setUpCrashHandler(dir);
+        gAllocationsBeforeCrash = alloc_counter::allocations().load();
+    }, root.path() + "/out.txt");
+    const std::string& out = run.out;
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << out;
+
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << out;
+    const auto files = filesIn(dir);
+    ASSERT_EQ(files.size(), 2u) << out;
+    const std::string stem = files[0].substr(0, files[0].size() - 4);
+    EXPECT_EQ(files, (std::vector<std::string>{stem + ".dmp", stem + ".vqr"}));
+    EXPECT_NE(out.find("Dump path: " + dir + "/" + stem + ".dmp\n"), std::string::npos) << out;
+    std::ifstream vqr(dir + "/" + stem + ".vqr");
+    std::stringstream log;
+    log << vqr.rdbuf();
+    EXPECT_NE(log.str().find("\nseed 1\n"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("# crash at frame 0, signal 11\n"), std::string::npos) << log.str();
+    if (alloc_counter::kAllocationsCounted) {
+        EXPECT_NE(out.find("allocations in the handler: 0\n"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

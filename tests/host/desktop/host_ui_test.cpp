@@ -110,25 +110,43 @@ TEST_F(HostUiTest, APressOrTheBackKeySkipsTheVideoAndReportsFalse) {
     }
 }
 
-TEST_F(HostUiTest, MessagesShowForTheirTimeAndOnlyTheNewestThree) {
+// One message at a time: a newer one replaces the one on show (two shares in a row stacked two,
+// the upper one over the highscore popup's captions) and shows for its own 2.5 seconds.
+TEST_F(HostUiTest, ANewerMessageReplacesTheOneOnShowAndShowsForItsOwnTime) {
     HostUi& host = make();
     host.frameBoundary(10);
     host.showMessage("one");
     host.frameBoundary(20);
     host.showMessage("two");
     host.showMessage("three");
-    host.showMessage("four");
-    EXPECT_EQ(host.messages(), (std::vector<std::string>{"two", "three", "four"}));
-    auto texts = shown();
-    EXPECT_EQ(texts.size(), 3u);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "four"), texts.end());
+    EXPECT_EQ(host.messages(), std::vector<std::string>{"three"});
+    EXPECT_EQ(shown(), std::vector<std::string>{"three"});
 
     host.frameBoundary(169);  // 150 frames = 2.5 seconds after frame 20
-    EXPECT_EQ(host.messages().size(), 3u);
+    EXPECT_EQ(host.messages(), std::vector<std::string>{"three"});
     host.frameBoundary(170);
     EXPECT_TRUE(host.messages().empty());
     EXPECT_TRUE(shown().empty());
     EXPECT_TRUE(reports.empty());
+}
+
+// A message belongs to the screen it was shown on: when another screen takes its place the
+// message goes, rather than lying over the next screen's buttons.
+TEST_F(HostUiTest, AMessageGoesWhenTheScreenItWasShownOnIsReplaced) {
+    HostUi& host = make();
+    addButton({240, 220}, {240, 100}, "Continue");
+    host.frameBoundary(1);
+    host.showMessage("Copied to the clipboard");
+    host.frameBoundary(2);
+    EXPECT_EQ(host.messages().size(), 1u);
+    screen = vq::Node::create();  // the next screen
+    host.frameBoundary(3);
+    EXPECT_TRUE(host.messages().empty());
+    EXPECT_TRUE(shown().empty());
+    // One shown on the new screen stays on it.
+    host.showMessage("Signed in");
+    host.frameBoundary(4);
+    EXPECT_EQ(host.messages(), std::vector<std::string>{"Signed in"});
 }
 
 TEST_F(HostUiTest, SharingCopiesToTheClipboardAndShowsWhatHappened) {

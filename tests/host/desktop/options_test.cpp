@@ -83,4 +83,30 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
     }
 }
 
+// --help: every option's text starts in one column; an option too long for it has its text two
+// spaces after it, and a text continued on the next line starts in the column.
+TEST(Options, TheHelpTextsLineUp) {
+    const std::string usage = desktop::usageText();
+    constexpr std::size_t kColumn = 19;
+    int options = 0;
+    std::size_t from = 0;
+    for (std::size_t end; (end = usage.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = usage.substr(from, end - from);
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || first == 0 || line[first] == '[') continue;  // synopsis
+        SCOPED_TRACE(line);
+        if (line.compare(first, 2, "--") != 0) {
+            EXPECT_EQ(first, kColumn);  // a continued text
+            continue;
+        }
+        ++options;
+        if (line.size() > kColumn && line[kColumn - 1] == ' ' && line[kColumn] != ' ') continue;
+        // Not in the column: only an option too long for it, with its text two spaces after it.
+        const std::size_t gap = line.find("  ", first);
+        ASSERT_NE(gap, std::string::npos) << "no text column";
+        EXPECT_GT(gap + 2, kColumn) << "the text is off the column";
+    }
+    EXPECT_GT(options, 15);
+}
+
 }  // namespace

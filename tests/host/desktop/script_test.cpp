@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "driver/commands.h"
 #include "vq/director.h"
 
 namespace {
@@ -162,3 +164,42 @@ TEST(Script, AWaitTakesTheFramesOfTheRateTheGameSet) {
 }
 
 }  // namespace
+
+// The window reads its script as the sim reads its input: line by line within the same bound, so
+// a file with no newline is refused at its first long line rather than read whole.
+TEST(Script, AScriptFileIsReadWithinTheSimsLineBound) {
+    struct Case {
+        const char* what;
+        std::string content;  // empty: the file does not exist
+        bool read;
+        const char* reason;
+    };
+    const std::string longLine(driver::kMaxLineBytes + 1, 'x');
+    const Case cases[] = {
+        {"a plain script", "step 2\n# a comment\ntap 240 300", true, ""},
+        {"a missing file", "", false, "cannot read the script"},
+        {"a line past the bound", "step 1\n" + longLine + "\nstep 1\n", false, "line 2 is longer than"},
+    };
+    const std::string path = ::testing::TempDir() + "velquar-script-read.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        if (!c.content.empty()) {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.content.data(), 1, c.content.size(), f);
+            std::fclose(f);
+        }
+        std::string text, why;
+        EXPECT_EQ(desktop::readScriptFile(path, text, why), c.read);
+        if (c.read) {
+            EXPECT_EQ(text, "step 2\n# a comment\ntap 240 300\n");
+        } else {
+            EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        }
+    }
+    std::remove(path.c_str());
+    std::string text, why;
+    EXPECT_FALSE(desktop::readScriptFile("/dev/zero", text, why));
+    EXPECT_LE(text.size(), driver::kMaxLineBytes);
+}

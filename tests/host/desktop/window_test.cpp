@@ -378,8 +378,8 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     EXPECT_EQ(replayed.back(), state);
 
     // The F12 picture: the whole window, the design area the frame the sim drew, and the borders the
-    // board running on mirrored across the design area's edges (not black; 16 columns, clear of
-    // the game over panel).
+    // board running on past the design area's edges (not black): its own 80 units on each side,
+    // then its copy mirrored across its edge (16 columns each way, clear of the game over panel).
     const std::string logText = readFile(log);
     const std::size_t at = logText.find("desktop: screenshot of frame ");
     const std::size_t colon = logText.find(": ", at + 29);
@@ -391,8 +391,8 @@ TEST_F(WindowTest, RealMouseAndKeyboardInputThroughTheWindowSystem) {
     ASSERT_EQ(picture.height, 800);
     EXPECT_FALSE(desktoptest::columnsBlack(picture, 0, 160));
     EXPECT_FALSE(desktoptest::columnsBlack(picture, 640, 800));
-    EXPECT_LT(desktoptest::mirrorDifference(picture, 160, 16), 8);
-    EXPECT_LT(desktoptest::mirrorDifference(picture, 640, 16), 8);
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 80, 16), 8);
+    EXPECT_LT(desktoptest::mirrorDifference(picture, 720, 16), 8);
     EXPECT_GT(desktoptest::greySpread(picture), 20);
     EXPECT_LT(desktoptest::designAreaDifference(picture, 1, 160, 0, same), 8);
 }
@@ -447,8 +447,12 @@ TEST_F(WindowTest, ARewardedVideoIsACountdownThatReachesTheGameThroughTheJavaHos
     const std::string recording = readFile(tmp.file("rec.txt"));
     ASSERT_EQ(countOf(recording, "host rewarded true\n"), 1) << recording;
     // The press on btnVideoAd ends with its touch up; the countdown shows from the next frame on,
-    // for 3 seconds of frames.
-    EXPECT_EQ(framesBefore(recording, "touch up", "host rewarded true"), 180) << recording;
+    // for 3 seconds of frames. The Java host answers from its advertising thread, as a phone's
+    // plug-in does, so the game takes the answer at a boundary a little later (frames run back to
+    // back here); the recording has it where the game took it, and the replay below agrees.
+    const long videoFrames = framesBefore(recording, "touch up", "host rewarded true");
+    EXPECT_GE(videoFrames, 180) << recording;
+    EXPECT_LE(videoFrames, 240) << recording;
 
     const std::vector<json> states = statesIn(r.out);
     ASSERT_EQ(states.size(), 2u) << r.out;

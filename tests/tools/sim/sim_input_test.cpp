@@ -46,6 +46,36 @@ TEST(SimInput, ANulByteMakesABadLineAndNothingElse) {
     EXPECT_EQ(a[4]["frame"], 5);  // the last line, without its newline, still runs
 }
 
+// A line past the bound (input with no newline for megabytes, such as /dev/zero) is read no
+// further: one answer says so and the run ends, in little memory, without echoing the line.
+TEST(SimInput, ALineLongerThanTheBoundEndsTheRunWithOneAnswer) {
+    const std::string script = "step 1\n" + std::string(1u << 20, 'x') + "\nstate\n";
+    const Output o = run({"--no-jvm"}, script);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::vector<Json> a = answers(o);
+    ASSERT_EQ(a.size(), 2u) << o.out.substr(0, 400);
+    EXPECT_EQ(a[0]["frame"], 3);
+    EXPECT_EQ(a[1], Json::parse(R"({"ok":false,"error":"a line longer than 65536 bytes is no command; )"
+                                R"(the rest of the input is not read"})"));
+    EXPECT_LT(o.out.size(), 4096u);
+}
+
+// Under a file size limit of 0 (ulimit -f 0) writes fail rather than kill the sim: it starts, the
+// store says it keeps the value for this run only, and the run ends normally.
+TEST(SimDataFolder, UnderAFileSizeLimitOfZeroTheRunGoesOnAndSaysWhatIsNotStored) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::vector<std::string> command{"/bin/sh", "-c", "ulimit -f 0 && exec \"$@\"", "sh"};
+    for (const std::string& word : testsupport::builtProgram({VQ_SIM_BIN, "--no-jvm", "--data", dir.path()}))
+        command.push_back(word);
+    const Output o = runCommand(command, "click btnSound\nstate\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::vector<Json> a = answers(o);
+    ASSERT_EQ(a.size(), 2u) << o.out;
+    EXPECT_FALSE(a[1]["state"]["localSoundOn"].get<bool>());
+    EXPECT_NE(o.out.find("the value is kept for this run only"), std::string::npos) << o.out;
+}
+
 // One program at a time on a data folder: a second sim says so in one line and exits 1, and
 // starts normally once the first is gone.
 TEST(SimDataFolder, ASecondProgramOnTheSameFolderIsRefused) {

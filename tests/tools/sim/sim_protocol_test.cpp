@@ -201,6 +201,7 @@ TEST(SimInvocation, BadArgumentsExitWith2AndAFailedStartWith1) {
         {{"--autoplay", "chess"}, 2, "--autoplay"},
         {{"--autoplay", "wave", "--games", "0"}, 2, "--games"},
         {{"--autoplay", "wave", "--script", "x"}, 2, "do not go together"},
+        {{"--games", "3"}, 2, "--games goes with --autoplay"},
         {{"--res", "/nonexistent/res"}, 1, "cannot start: no resource folder at /nonexistent/res"},
         {{"--script", "/nonexistent/script.txt"}, 1, "cannot open the script"},
     };

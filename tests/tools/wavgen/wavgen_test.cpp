@@ -1,7 +1,10 @@
 // Runs the built vq_wavgen into a fresh folder and measures what each sound must be: short, loud
 // enough, never clipped, silent at both ends, and (for the cut and the click) with its energy where
-// a phone's small speaker plays it.
+// a phone's small speaker plays it; and the cut against the throw as the game mixes them.
 #include <gtest/gtest.h>
+
+#include "audio/effect_mixer.h"
+#include "backends/sdl/wav_decode.h"
 
 #include <cmath>
 #include <complex>
@@ -58,12 +61,15 @@ double rms(const std::vector<double>& s, size_t from = 0, size_t to = SIZE_MAX) 
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
 }
 
-// Share of the signal's energy between lo and hi Hz (radix-2 FFT of the zero-padded whole).
-double bandShare(const std::vector<double>& s, double lo, double hi) {
+// Energy between lo and hi Hz of the samples [from, to) (radix-2 FFT, zero-padded), in the
+// same units for any band of the same stretch.
+double bandEnergy(const std::vector<double>& s, double lo, double hi, size_t from = 0, size_t to = SIZE_MAX) {
+    to = std::min(to, s.size());
+    if (from >= to) return 0;
     size_t n = 1;
-    while (n < s.size()) n <<= 1;
+    while (n < to - from) n <<= 1;
     std::vector<std::complex<double>> a(n);
-    for (size_t i = 0; i < s.size(); ++i) a[i] = s[i];
+    for (size_t i = from; i < to; ++i) a[i - from] = s[i];
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1) j ^= bit;
@@ -81,14 +87,21 @@ double bandShare(const std::vector<double>& s, double lo, double hi) {
             }
         }
     }
-    double in = 0, all = 0;
+    double in = 0;
     for (size_t k = 1; k < n / 2; ++k) {
-        const double e = std::norm(a[k]), f = static_cast<double>(k) * kRate / static_cast<double>(n);
-        all += e;
-        if (f >= lo && f < hi) in += e;
+        const double f = static_cast<double>(k) * kRate / static_cast<double>(n);
+        if (f >= lo && f < hi) in += std::norm(a[k]);
     }
-    return all > 0 ? in / all : 0;
+    return in;
 }
+
+// Share of the whole signal's energy between lo and hi Hz.
+double bandShare(const std::vector<double>& s, double lo, double hi) {
+    const double all = bandEnergy(s, 0, kRate);
+    return all > 0 ? bandEnergy(s, lo, hi) / all : 0;
+}
+
+double decibels(double energyRatio) { return 10 * std::log10(energyRatio); }
 
 class WavgenTest : public ::testing::Test {
 protected:
@@ -99,6 +112,16 @@ protected:
     }
     static void TearDownTestSuite() { delete dir_; }
     static Wav load(const char* name) { return readWav(dir_->file(name)); }
+    // The file as the game plays it: the engine's decoder, to stereo frames at the device's rate.
+    static std::vector<int16_t> decoded(const char* name) {
+        std::ifstream in(dir_->file(name), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string problem;
+        std::vector<int16_t> frames =
+            vq::detail::decodeWav(bytes.data(), bytes.size(), static_cast<int>(kRate), problem);
+        EXPECT_FALSE(frames.empty()) << name << ": " << problem;
+        return frames;
+    }
     static testsupport::TempDir* dir_;
 };
 testsupport::TempDir* WavgenTest::dir_ = nullptr;
@@ -143,11 +166,53 @@ TEST_F(WavgenTest, CutIsTheLoudestAndCarriesOnASmallSpeaker) {
     // Most energy where phone speakers are loudest, little of it up in the hiss.
     EXPECT_GE(bandShare(cut.samples, 1000, 4000), 0.5);
     EXPECT_LE(bandShare(cut.samples, 8000, 22050), 0.1);
+    // A body under the bite, not a hiss alone.
+    EXPECT_GE(bandShare(cut.samples, 80, 500), 0.05);
     // A clear transient: the first 15 ms reach near the peak, and the sound has died to a tail by
     // its last quarter.
     const size_t ms15 = static_cast<size_t>(0.015 * kRate), n = cut.samples.size();
     EXPECT_GE(peak(cut.samples, 0, ms15), 0.8 * peak(cut.samples));
     EXPECT_LE(peak(cut.samples, n * 3 / 4), 0.3 * peak(cut.samples));
+}
+
+// The left channel of `frames` frames of the engine's mixer, the throw starting at frame 0 and,
+// from `cutAt` on (if set), the cut, both as the game plays them (gain 1, centred).
+std::vector<double> mixThrowAndCut(const std::vector<int16_t>& knifeThrow, const std::vector<int16_t>& cut,
+                                   size_t frames, size_t cutAt, bool withCut) {
+    vq::detail::EffectMixer mixer;
+    std::vector<int16_t> out(frames * 2);
+    mixer.play(knifeThrow.data(), knifeThrow.size() / 2, false, 1, 0);
+    mixer.mix(out.data(), cutAt);
+    if (withCut) mixer.play(cut.data(), cut.size() / 2, false, 1, 0);
+    mixer.mix(out.data() + cutAt * 2, frames - cutAt);
+    std::vector<double> left;
+    for (size_t i = 0; i < frames; ++i) left.push_back(out[i * 2] / 32768.0);
+    return left;
+}
+
+// The cut lands while the throw still sounds: in the tapping game about 67 ms after it (the knife
+// reaches the lowest row), in the fruit wave anywhere from 50 to 120 ms. Mixed as the game mixes
+// them, the 40 ms after the cut starts must hear the cut over the whoosh: much louder than the
+// throw alone there, its bite well above the whoosh in the speaker's 1-4 kHz, a body below 500 Hz
+// where the whoosh has next to nothing, and no sample held at the mixer's limit.
+TEST_F(WavgenTest, CutStandsOutOverTheThrowInTheMix) {
+    const std::vector<int16_t> knifeThrow = decoded("knifeThrow.wav"), cut = decoded("fruitSlice.wav");
+    ASSERT_FALSE(knifeThrow.empty());
+    ASSERT_FALSE(cut.empty());
+    const size_t frames = static_cast<size_t>(0.5 * kRate), window = static_cast<size_t>(0.040 * kRate);
+    for (const double cutMs : {50.0, 67.0, 85.0, 100.0, 120.0}) {
+        SCOPED_TRACE(testing::Message() << "cut " << cutMs << " ms after the throw");
+        const size_t at = static_cast<size_t>(cutMs / 1000 * kRate), end = at + window;
+        const std::vector<double> alone = mixThrowAndCut(knifeThrow, cut, frames, at, false);
+        const std::vector<double> both = mixThrowAndCut(knifeThrow, cut, frames, at, true);
+        const double loud = decibels(std::pow(rms(both, at, end) / rms(alone, at, end), 2));
+        const double bite = decibels(bandEnergy(both, 1000, 4000, at, end) / bandEnergy(alone, 1000, 4000, at, end));
+        const double body = decibels(bandEnergy(both, 80, 500, at, end) / bandEnergy(alone, 80, 500, at, end));
+        EXPECT_GE(loud, 10.0);
+        EXPECT_GE(bite, 8.0);
+        EXPECT_GE(body, 25.0);
+        EXPECT_LT(peak(both), 32767.0 / 32768.0);
+    }
 }
 
 TEST_F(WavgenTest, ClickIsACrispTick) {

@@ -98,10 +98,12 @@ public:
     }
 
     ~SdlSoundPlayer() override {
-        settle();
+        // Not settled: nothing is opened, started or decoded only to be closed (an exit before
+        // the second frame). An opener under way is waited for, and what it opened is closed.
         opening_->player = nullptr;
+        if (opener_) SDL_WaitThread(opener_, nullptr);
         // Closing waits for the call-back to return; only then may the effects' frames go.
-        if (device_) SDL_CloseAudioDevice(device_);
+        if (opening_->device) SDL_CloseAudioDevice(opening_->device);
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 

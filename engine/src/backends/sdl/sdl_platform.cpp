@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "backends/sdl/gles_renderer.h"
+#include "backends/sdl/sdl_files.h"
 #include "backends/sdl/sdl_renderer.h"
 #include "backends/sdl/sdl_window_view.h"
 #include "vq/desktop.h"
 #include "vq/director.h"
+#include "vq/files.h"
 #include "vq/log.h"
 #include "vq/node.h"
 #include "vq/render.h"
@@ -127,6 +129,8 @@ bool SdlPlatform::Impl::initVideo() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Android: the back key arrives as SDLK_AC_BACK instead of ending the activity.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // Android: the orientations the activity may take (SDL's port rotates to what it allows).
+    if (!options.orientations.empty()) SDL_SetHint(SDL_HINT_ORIENTATIONS, options.orientations.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log("desktop: no display (%s)", SDL_GetError());
         return false;
@@ -203,9 +207,20 @@ void SdlPlatform::Impl::closeWindow() {
     window = nullptr;
 }
 
+std::string internalStoragePath() {
+#if defined(__ANDROID__)
+    const char* path = SDL_AndroidGetInternalStoragePath();
+    if (path) return path;
+    log("desktop: no internal storage (%s)", SDL_GetError());
+#endif
+    return {};
+}
+
 SdlPlatform::SdlPlatform(DesktopOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
     Platform::setCurrent(this);
+    // Resources through SDL's RWops: on a phone they are the APK's assets.
+    FileUtils::instance().setReader(&detail::sdlFileReader());
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -216,6 +231,7 @@ SdlPlatform::~SdlPlatform() {
     // unreachable. The hints the platform and the audio player set go now.
     if (impl_->ownsVideo) SDL_ClearHints();
     if (Platform::current() == this) Platform::setCurrent(nullptr);
+    FileUtils::instance().setReader(nullptr);
 }
 
 std::unique_ptr<View> SdlPlatform::createView(const std::string& title, const Rect& rect, float zoom) {
@@ -254,7 +270,7 @@ std::unique_ptr<View> SdlPlatform::createView(const std::string& title, const Re
     // renderers remake the window as they need it. Where no OpenGL window can be made (no GL
     // driver), SDL's renderer draws in a plain one.
     bool canvas = im.options.renderDriver.empty() && !im.options.software;
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    const Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (im.options.fullscreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
     if (canvas) {
         detail::GlesRenderer::requestContext();
         im.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,

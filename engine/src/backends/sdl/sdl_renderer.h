@@ -1,6 +1,7 @@
 // The SDL renderer backend: a Canvas over an SDL_Renderer, and the renderer that draws frames
 // with it. Works for a window's renderer (the desktop platform makes one and hands it over,
-// keeping ownership) and for the software renderer on a surface (offscreen, no display needed).
+// keeping ownership), SDL's software renderer included. The offscreen picture is not drawn here
+// (backends/soft/).
 #pragma once
 
 #include <SDL.h>

@@ -5,12 +5,14 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
 
+#include "render/pixel_ops.h"
 #include "render/text_rasterizer.h"
 
 namespace vq::detail {
@@ -53,9 +55,7 @@ public:
             if (outlined) TTF_SetFontWrappedAlign(outlined, align);
             SurfacePtr edge = outlined ? draw(outlined, text, oc, style.wrapWidth, true) : nullptr;
             if (edge) {
-                SDL_SetSurfaceBlendMode(fill.get(), SDL_BLENDMODE_BLEND);
-                SDL_Rect at{style.outline, style.outline, fill->w, fill->h};
-                SDL_BlitSurface(fill.get(), nullptr, edge.get(), &at);
+                blendOver(*fill, *edge, style.outline);
                 fill = std::move(edge);
             }
         }
@@ -87,6 +87,28 @@ public:
     }
 
 private:
+    // `src` over `dst` from (at, at), both RGBA32, blended in integers as SDL blends (pixel_ops.h):
+    // SDL's own blitter takes other paths on other CPUs, and the text must be the same bytes on
+    // all of them.
+    static void blendOver(SDL_Surface& src, SDL_Surface& dst, int at) {
+        SDL_LockSurface(&src);
+        SDL_LockSurface(&dst);
+        const int w = std::min(src.w, dst.w - at), h = std::min(src.h, dst.h - at);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* from = static_cast<const std::uint8_t*>(src.pixels) + y * src.pitch;
+            std::uint8_t* to = static_cast<std::uint8_t*>(dst.pixels) + (y + at) * dst.pitch + at * 4;
+            for (int x = 0; x < w; ++x, from += 4, to += 4) {
+                Rgba s, d;
+                std::memcpy(&s, from, 4);
+                std::memcpy(&d, to, 4);
+                d = blend(s, d);
+                std::memcpy(to, &d, 4);
+            }
+        }
+        SDL_UnlockSurface(&dst);
+        SDL_UnlockSurface(&src);
+    }
+
     // Renders in SDL_ttf's format, or in RGBA32 if `rgba` (an outlined font draws the glyphs'
     // outline only). The outline and its fill are blended in RGBA32.
     static SurfacePtr draw(TTF_Font* f, const std::string& text, SDL_Color color, int wrap, bool rgba) {

@@ -11,19 +11,15 @@ void WindowRenderer::drawFrame(const FrameContent& content) {
     const PixelMapping m = mappingForFrame(content.design, frame, target);
     const Rect area = m.designArea(content.design);
     c.setMapping(m, target);
-    // Bars around the design area show the screen's own backdrop (render/border_fill.h); they
-    // are drawn before the clip to the design area is set.
+    // Bars around the design area show the screen's own backdrop, and the scene runs on into
+    // them unclipped (render/border_fill.h).
     const bool bars = area.size.width < target.width - 0.5f || area.size.height < target.height - 0.5f;
-    if (bars) {
-        drawBorderFill(c, content.scene, content.design, content.fade);
-        c.flush();
-    }
-    clip(&area);
+    if (bars) drawBorderFill(c, content.scene, content.design, content.fade, BorderPass::UnderScene);
     if (content.scene) drawTree(c, content.scene);
-    c.fillRect(Rect(0, 0, content.design.width, content.design.height), content.fade);
+    if (bars) drawBorderFill(c, content.scene, content.design, content.fade, BorderPass::OverScene);
+    else c.fillRect(Rect(0, 0, content.design.width, content.design.height), content.fade);
     c.flush();
     // The platform's own screens belong to the whole window, the bars too.
-    clip(nullptr);
     if (beforePresent_) beforePresent_(*this);
     c.flush();
     present();

@@ -16,8 +16,9 @@ struct Image;
 namespace vq::detail {
 
 // Each frame: black, the design area placed by show-all (scaled by output / frame pixels on a
-// high-density screen), the border filled with the scene's backdrop, the scene and the fade
-// clipped to the design area, then the before-present hook over the whole target, then present.
+// high-density screen), the border filled with the scene's backdrop, the scene (running on into
+// the border, unclipped), the covering pictures above the backdrop and the fade over the border,
+// then the before-present hook over the whole target, then present.
 class WindowRenderer : public Renderer {
 public:
     void drawFrame(const FrameContent& content) override;
@@ -34,8 +35,8 @@ public:
     virtual void deviceReset() = 0;
 
     // Runs after the frame is drawn and before it is shown, with the canvas still mapped to the
-    // design area but no longer clipped to it: the desktop platform draws its overlay and reads
-    // the window's pixels there.
+    // design area and not clipped: the desktop platform draws its overlay and reads the window's
+    // pixels there.
     using BeforePresent = std::function<void(WindowRenderer&)>;
     void setBeforePresent(BeforePresent fn) { beforePresent_ = std::move(fn); }
 

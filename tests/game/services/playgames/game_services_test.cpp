@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "../../../../engine/src/render/border_fill.h"
+#include "../../../engine/render_fixtures.h"
 #include "../../core/game_fixture.h"
 #include "services/playgames/GameServices.h"
 #include "services/playgames/LeaderboardOverlay.h"
 #include "vq/director.h"
+#include "vq/files.h"
 #include "vq/event.h"
 #include "vq/label.h"
 #include "vq/scene.h"
@@ -130,6 +133,22 @@ TEST_F(GameServicesTest, ABrokenStoreFileGivesOneLogLineAndKeepsTheGoodEntries) 
     EXPECT_EQ(countLog("leaderboards.txt: line 3"), 1);
 }
 
+// A file past the settings file's bound (300 MB without a newline took 538 MB at start-up) is
+// not read: one log line, and the plug-in starts with no bests.
+TEST_F(GameServicesTest, AStoreFileLargerThanTheBoundIsNotReadAndSaysSo) {
+    writeFile("leaderboards.txt", "12 HIGH_SCORE\n" + std::string((4u << 20) - 14, '7'));
+    GameServices::init();
+    EXPECT_EQ(GameServices::bestScores(), (Bests{{"HIGH_SCORE", 12}})) << "at the bound it is read";
+    EXPECT_EQ(countLog("playgames:"), 1) << "its long last line is broken";
+    GameServices::reset();
+
+    writeFile("leaderboards.txt", "12 HIGH_SCORE\n" + std::string((4u << 20) - 13, '7'));
+    GameServices::init();
+    EXPECT_TRUE(GameServices::bestScores().empty());
+    EXPECT_EQ(countLog("playgames: leaderboards.txt: too large (over 4194304 bytes); no stored bests are read"), 1);
+    EXPECT_EQ(countLog("playgames:"), 2);
+}
+
 TEST_F(GameServicesTest, ANameThatCannotBeStoredIsReportedButNotKept) {
     GameServices::init();
     GameServices::submitScore("HIGH_SCORE", 2);
@@ -183,7 +202,7 @@ TEST_F(LeaderboardOverlayTest, ShowsTheStoredBestsOverTheRunningSceneUntilATap) 
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isRunning());
     EXPECT_EQ(overlay->zOrder(), playgames::LeaderboardOverlay::kZOrder);
-    EXPECT_EQ(listText(), "High score   7\nOther   2");
+    EXPECT_EQ(listText(), "Fruit cut in all games   7\nOther   2");
 
     tap({240, 400});
     frame();
@@ -207,7 +226,32 @@ TEST_F(LeaderboardOverlayTest, ShowingAgainReplacesTheOverlay) {
     int overlays = 0;
     for (vq::Node* child : scene->children()) overlays += child->name() == GameServices::kOverlayName;
     EXPECT_EQ(overlays, 1);
-    EXPECT_EQ(listText(), "High score   3");
+    EXPECT_EQ(listText(), "Fruit cut in all games   3");
+}
+
+// On a tall phone or a tablet the bars around the design area are dimmed like the rest, as
+// under the game's popups: the dim is a picture that the bars repeat.
+TEST_F(LeaderboardOverlayTest, TheDimCoversTheBarsToo) {
+    vq::FileUtils::instance().addSearchPath(VQ_TEST_RES_DIR);
+    GameServices::init();
+    GameServices::showAllLeaderboards();
+    frame();
+    vq::test::RecordingCanvas canvas;
+    // On this bare scene the dim is the lowest covering picture, so it may land in either pass.
+    int drawn = 0;
+    for (auto pass : {vq::detail::BorderPass::UnderScene, vq::detail::BorderPass::OverScene}) {
+        drawn += vq::detail::drawBorderFill(canvas, scene, {480, 800}, {0, 0, 0, 0}, pass);
+    }
+    EXPECT_EQ(drawn, 1);
+    ASSERT_EQ(canvas.quads.size(), 4u);  // one mirrored copy across each edge
+    EXPECT_EQ(canvas.quads[0].texture->name(), "dim.png");
+}
+
+// The board the game submits the running total of fruit cut to says so; a board the game's
+// configuration does not name is shown by its name.
+TEST_F(LeaderboardOverlayTest, EachBoardIsCaptionedWithWhatItHolds) {
+    EXPECT_EQ(playgames::LeaderboardOverlay::displayName("HIGH_SCORE"), "Fruit cut in all games");
+    EXPECT_EQ(playgames::LeaderboardOverlay::displayName("BEST_WAVE"), "Best wave");
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ public class AppActivity {
     /**
      * Called by the desktop program on the main thread when the countdown ends: watched is true
      * when it ran out, false when the player skipped it. Reaches the game as the phone's advertising
-     * callback does, through the native method.
+     * callback does, through the native method, from the advertising thread.
      */
-    static void rewardedVideoEnded(boolean watched) { nativeOnRewaredAdFinished(watched); }
+    static void rewardedVideoEnded(boolean watched) {
+        DesktopHost.onAdsThread(() -> nativeOnRewaredAdFinished(watched));
+    }
 
     /** The rewarded video has ended; finished tells whether it was watched to the end. */
     public static native void nativeOnRewaredAdFinished(boolean finished);

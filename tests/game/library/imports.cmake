@@ -1,0 +1,47 @@
+# Fails when the library imports a C-library function (libc, libm, libdl, libpthread: the
+# @GLIBC_ symbols of `nm -D --undefined-only`) that Bionic lacks at the app's minimum API level.
+#   cmake -DVQ_NM=nm -DVQ_LIBRARY=libvelquar.so -DVQ_LIST=bionic-imports.txt -P imports.cmake
+# The minimum level is the list's own "minSdk" line unless VQ_MIN_SDK is given; VQ_DROP names an
+# entry to leave out (both show that the check catches what it should).
+execute_process(COMMAND ${VQ_NM} -D --undefined-only ${VQ_LIBRARY}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${VQ_NM} could not read ${VQ_LIBRARY}")
+endif()
+
+file(STRINGS ${VQ_LIST} lines)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^minSdk ([0-9]+)$" AND NOT DEFINED VQ_MIN_SDK)
+    set(VQ_MIN_SDK ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^([A-Za-z0-9_]+)( = ([A-Za-z0-9_]+|-))? ([0-9]+)$")
+    if(NOT CMAKE_MATCH_1 STREQUAL "${VQ_DROP}")
+      set(level_${CMAKE_MATCH_1} ${CMAKE_MATCH_4})
+    endif()
+  endif()
+endforeach()
+if(NOT VQ_MIN_SDK)
+  message(FATAL_ERROR "${VQ_LIST} has no minSdk line")
+endif()
+
+string(REPLACE "\n" ";" symbols "${symbols}")
+set(checked 0)
+set(problems "")
+foreach(entry IN LISTS symbols)
+  if(NOT entry MATCHES "^ +[UVw] ([A-Za-z0-9_]+)@GLIBC_[0-9.]+$")
+    continue()
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  math(EXPR checked "${checked} + 1")
+  if(NOT DEFINED level_${name})
+    string(APPEND problems "\n  ${name}: not in Bionic at any level the list knows (${VQ_LIST})")
+  elseif(level_${name} GREATER VQ_MIN_SDK)
+    string(APPEND problems "\n  ${name}: Bionic has it from API ${level_${name}}, the app's minimum is ${VQ_MIN_SDK}")
+  endif()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no C-library import found in ${VQ_LIBRARY}: is it the library?")
+endif()
+if(problems)
+  message(FATAL_ERROR "${VQ_LIBRARY} imports what Bionic at API ${VQ_MIN_SDK} lacks:${problems}")
+endif()
+message(STATUS "${checked} C-library imports, all in Bionic at API ${VQ_MIN_SDK}")
