@@ -543,15 +543,18 @@ TEST_F(ActionTwins, ChangesFromOutsideTakeEffectLikeOnTheVirtualOnes) {
     EXPECT_EQ(marked.calls, plain.calls);
 }
 
-// Changes from outside that move a compound off its current action without a restart of it: a
-// repeat jumped past its last round while on its first move, and a repeat forever stopped whose
-// turn is then restarted by hand. Neither compound steps on; neither may its inner action.
-TEST_F(ActionTwins, AJumpOrAStopFromOutsideLeavesNoInnerActionSteppingOn) {
+// Changes from outside that move a compound off its current action: a repeated sequence restarted
+// while on its second move, a repeat jumped past its last round while on its first move, and a
+// repeat forever stopped whose turn is then restarted by hand. The inner action the compound left
+// must not step on.
+TEST_F(ActionTwins, ARestartJumpOrStopFromOutsideLeavesNoInnerActionSteppingOn) {
     runTo(5);
     for (Twin* t : {&marked, &plain}) t->rounds->update(1.0f);
     for (Twin* t : {&marked, &plain}) t->turning->stop();
     for (Twin* t : {&marked, &plain}) t->turn->startWithTarget(t->nodes[1]);
-    runTo(60);
+    runTo(30);  // tree 0's sequence is on its second move
+    for (Twin* t : {&marked, &plain}) t->bounce->startWithTarget(t->nodes[0]);
+    runTo(140);
     EXPECT_EQ(marked.calls, plain.calls);
 }
 
