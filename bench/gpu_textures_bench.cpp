@@ -44,7 +44,7 @@ vq::Texture* picture(int which) {
 }
 
 void BM_AllPixelsAlike(benchmark::State& state) {
-    const vq::Texture* t = picture(static_cast<int>(state.range(0)));
+    vq::Texture* t = picture(static_cast<int>(state.range(0)));
     const std::size_t count = static_cast<std::size_t>(t->width()) * static_cast<std::size_t>(t->height());
     bool alike = false;
     for (auto _ : state) {
@@ -72,7 +72,7 @@ const vq::detail::GlesFunctions* gles() {
 void BM_GlesUpload(benchmark::State& state) {
     const vq::detail::GlesFunctions* gl = gles();
     if (!gl) return state.SkipWithError("no GL ES 2 context on the offscreen video driver");
-    const vq::Texture* t = picture(static_cast<int>(state.range(0)));
+    vq::Texture* t = picture(static_cast<int>(state.range(0)));
     const OneColour oneColour = state.range(1) ? OneColour::OneTexel : OneColour::Whole;
     const vq::detail::GlesTextureBackend backend{gl};
     int side = 0;

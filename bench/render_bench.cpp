@@ -147,11 +147,11 @@ public:
 
 private:
     struct Dropping : vq::Canvas {
-        void drawTexture(const vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine& world,
+        void drawTexture(vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine& world,
                          vq::Color4B) override {
             benchmark::DoNotOptimize(world.tx);
         }
-        void drawTriangles(const vq::Texture*, const vq::Vertex*, int) override {}
+        void drawTriangles(vq::Texture*, const vq::Vertex*, int) override {}
         void fillRect(const vq::Rect&, vq::Color4B) override {}
     } canvas_;
 };

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-fuzzers=(layout particles store png wav)
+fuzzers=(layout particles store png wav actions)
 jobs=${VQ_JOBS:-$(nproc)}
 
 build_fuzzers() {

@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core_fixtures.h"
+#include "node_looks.h"
 #include "vq/action.h"
 
 namespace vq::test {
@@ -441,18 +441,6 @@ struct Maker {
     Spawn* spawn(std::initializer_list<FiniteTimeAction*> actions) const { return make<Spawn>(actions); }
 };
 
-std::uint32_t bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// Everything an action may change on a node, as bits.
-std::vector<std::uint32_t> looks(const Node* n) {
-    return {bits(n->position().x), bits(n->position().y), bits(n->rotation()), bits(n->scaleX()),
-            bits(n->scaleY()), n->opacity()};
-}
-
 // One node per tree; call-backs write "<tree>@<frame>" into calls.
 struct Twin {
     std::vector<Node*> nodes;
@@ -460,6 +448,7 @@ struct Twin {
     Sequence* bounce = nullptr;  // tree 0's sequence, for changes from outside
     RotateBy* turn = nullptr;    // tree 1's turn
     Action* turning = nullptr;   // tree 1
+    Repeat* rounds = nullptr;    // tree 7
 };
 
 void buildTrees(Scene* stage, const Maker& m, Twin& twin, const int& frame) {
@@ -489,6 +478,7 @@ void buildTrees(Scene* stage, const Maker& m, Twin& twin, const int& frame) {
              m.make<EaseElastic>(m.make<ScaleTo>(0.4f, 1.5f, 1.5f), EaseElastic::Mode::Out, 0.3f),
              m.make<DelayTime>(0.0f), call(5)})),
         m.make<RepeatForever>(m.sequence({shared, m.make<MoveTo>(0.25f, Vec2{60, 6}), shared})),
+        twin.rounds = m.make<Repeat>(m.make<RotateBy>(0.5f, 90.0f), 3u),
     };
     for (std::size_t i = 0; i < trees.size(); ++i) {
         Node* n = Node::create();
@@ -550,6 +540,21 @@ TEST_F(ActionTwins, ChangesFromOutsideTakeEffectLikeOnTheVirtualOnes) {
     runTo(150);
     for (Twin* t : {&marked, &plain}) t->turning->startWithTarget(t->nodes[1]);
     runTo(400);
+    EXPECT_EQ(marked.calls, plain.calls);
+}
+
+// Changes from outside that move a compound off its current action: a repeated sequence restarted
+// while on its second move, a repeat jumped past its last round while on its first move, and a
+// repeat forever stopped whose turn is then restarted by hand. The inner action the compound left
+// must not step on.
+TEST_F(ActionTwins, ARestartJumpOrStopFromOutsideLeavesNoInnerActionSteppingOn) {
+    runTo(5);
+    for (Twin* t : {&marked, &plain}) t->rounds->update(1.0f);
+    for (Twin* t : {&marked, &plain}) t->turning->stop();
+    for (Twin* t : {&marked, &plain}) t->turn->startWithTarget(t->nodes[1]);
+    runTo(30);  // tree 0's sequence is on its second move
+    for (Twin* t : {&marked, &plain}) t->bounce->startWithTarget(t->nodes[0]);
+    runTo(140);
     EXPECT_EQ(marked.calls, plain.calls);
 }
 

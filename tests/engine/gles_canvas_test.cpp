@@ -181,15 +181,15 @@ public:
     }
 };
 
-// Frames of quads only draw from the quads' index pattern kept on the GPU, others from the
-// indices they upload: switching between the two in either order draws each frame as it is.
+// Every frame draws from the one index pattern kept on the GPU, a triangle padded to a quad:
+// frames with and without a triangle, in either order, draw each frame as it is.
 TEST_F(GlesCanvasTest, FramesOfQuadsOnlyAndFramesWithTrianglesTakeTurnsAndDrawTheirOwnPixels) {
     lineUp("aba");
     drawn();
     const Image quadsOnly = shot_;
     Triangle* triangle = makeAutoreleased<Triangle>();
     triangle->setPosition(60, 10);
-    stage()->addChild(triangle, -1);  // drawn first: the quads' vertices come after its three
+    stage()->addChild(triangle, -1);  // drawn first: the quads' vertices come after its four
     drawn();
     EXPECT_EQ(pixel(62, 87), (Color4B{255, 255, 0, 255}));  // the triangle
     EXPECT_EQ(pixel(17, 45), (Color4B{0, 0, 255, 255}));    // the sprites as before
@@ -299,7 +299,7 @@ TEST_F(GlesCanvasTest, APictureOfOneColourIsOneTexelAndDrawsWhatTheWholePictureD
     Texture* one = oneColourPicture("one", colour);
     Texture* rgb = oneColourPicture("rgb", colour, &rgbApart);
     Texture* alpha = oneColourPicture("alpha", colour, &alphaApart);
-    const Texture* painted = nullptr;
+    Texture* painted = nullptr;
     gles_->setBeforePresent([&](detail::WindowRenderer& r) {
         if (painted) drawClearOfTheLastPixel(r.canvas(), *painted);
         ASSERT_TRUE(r.readPixels(shot_));
@@ -309,7 +309,7 @@ TEST_F(GlesCanvasTest, APictureOfOneColourIsOneTexelAndDrawsWhatTheWholePictureD
     const Image scene = shot_;
     const detail::GpuTextures<detail::GlesTextureBackend>& copies = gles_->canvas().textures();
     const struct {
-        const Texture* texture;
+        Texture* texture;
         std::size_t bytes;
     } cases[] = {{one, 4}, {rgb, 8 * 8 * 4}, {alpha, 8 * 8 * 4}};
     std::vector<Image> shots;

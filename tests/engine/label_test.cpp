@@ -148,7 +148,7 @@ TEST_F(LabelTest, NodeColourTintsTheWhiteText) {
     EXPECT_EQ(canvas.quads[0].color, (Color4B{10, 200, 30, 128}));
     EXPECT_EQ(canvas.quads[0].size, l->contentSize());
     // The texture is white: the tint alone gives the colour.
-    const Texture* t = canvas.quads[0].texture;
+    Texture* t = canvas.quads[0].texture;
     bool sawInk = false;
     for (int i = 0; i < t->width() * t->height(); ++i) {
         const std::uint8_t* p = t->pixels() + i * 4;

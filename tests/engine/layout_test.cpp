@@ -676,7 +676,7 @@ TEST_F(LayoutLoad, APrefetchReadsThePicturesThenAndTheLoadBuildsAndLogsAsWithout
             << error;
         return rgba;
     };
-    const auto picture = [](vq::Node* root, const char* name) -> const vq::Texture* {
+    const auto picture = [](vq::Node* root, const char* name) -> vq::Texture* {
         auto* sprite = dynamic_cast<vq::Sprite*>(root->childByName(name));
         return sprite ? sprite->texture() : nullptr;
     };
@@ -693,12 +693,12 @@ TEST_F(LayoutLoad, APrefetchReadsThePicturesThenAndTheLoadBuildsAndLogsAsWithout
 
         vq::Node* root = LayoutLoader::instance().load("Menu.csb");
         ASSERT_NE(root, nullptr);
-        const vq::Texture* bg = picture(root, "bg");
+        vq::Texture* bg = picture(root, "bg");
         ASSERT_NE(bg, nullptr);
         EXPECT_EQ(bg->width(), prefetched ? 6 : 2);
         EXPECT_EQ(std::vector<std::uint8_t>(bg->pixels(), bg->pixels() + bg->stride() * bg->height()),
                   prefetched ? bgBefore : bgAfter);
-        const vq::Texture* b = vq::TextureCache::instance().find("btn.png");
+        vq::Texture* b = vq::TextureCache::instance().find("btn.png");
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(std::vector<std::uint8_t>(b->pixels(), b->pixels() + b->stride() * b->height()), btn);
         EXPECT_TRUE(vq::TextureCache::instance().find("bad.png")->isPlaceholder());

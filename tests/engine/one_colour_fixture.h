@@ -25,7 +25,7 @@ inline Texture* oneColourPicture(const std::string& name, Color4B c, const Color
 
 // Draws `t` in several ways that never sample its last pixel (linear sampling at a uv of 0.75
 // reads texels 5 and 6 of 8), on a 100 x 100 design area drawn 1:1.
-inline void drawClearOfTheLastPixel(detail::BatchCanvas& canvas, const Texture& t) {
+inline void drawClearOfTheLastPixel(detail::BatchCanvas& canvas, Texture& t) {
     const float turn = 0.5f, cs = std::cos(turn), sn = std::sin(turn);
     const Color4B white{255, 255, 255, 255};
     canvas.drawTexture(t, Rect(0, 0, 0.75f, 0.75f), Size(40, 40), Affine{1, 0, 0, 1, 5, 5}, white);

@@ -20,14 +20,14 @@ namespace vq::test {
 class RecordingCanvas : public Canvas {
 public:
     struct Quad {
-        const Texture* texture;
+        Texture* texture;
         Rect uv;
         Size size;
         Affine world;
         Color4B color;
     };
     struct Batch {
-        const Texture* texture;
+        Texture* texture;
         std::vector<Vertex> vertices;
     };
     std::vector<Quad> quads;
@@ -35,12 +35,12 @@ public:
     std::vector<std::pair<Rect, Color4B>> fills;
     std::vector<std::string> order;  // "quad", "tris", "fill" in call order
 
-    void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    void drawTexture(Texture& texture, const Rect& uv, Size size, const Affine& world,
                      Color4B color) override {
         quads.push_back({&texture, uv, size, world, color});
         order.push_back("quad");
     }
-    void drawTriangles(const Texture* texture, const Vertex* vertices, int count) override {
+    void drawTriangles(Texture* texture, const Vertex* vertices, int count) override {
         batches.push_back({texture, std::vector<Vertex>(vertices, vertices + count)});
         order.push_back("tris");
     }

@@ -139,14 +139,14 @@ TEST_F(SdlCanvasTest, APictureOfOneColourIsOneTexelOnAGpuRendererAndDrawsWhatThe
     SDL_Renderer* gpu = offscreenSdlRenderer();
     if (!gpu) GTEST_SKIP() << "no accelerated SDL renderer on the offscreen video driver";
     const Color4B colour{40, 90, 200, 140}, rgbApart{40, 90, 201, 140}, alphaApart{40, 90, 200, 141};
-    const Texture* pictures[] = {oneColourPicture("one", colour), oneColourPicture("rgb", colour, &rgbApart),
+    Texture* pictures[] = {oneColourPicture("one", colour), oneColourPicture("rgb", colour, &rgbApart),
                                  oneColourPicture("alpha", colour, &alphaApart)};
     for (const auto& [renderer, oneSide] : {std::pair{gpu, 1}, std::pair{renderer_, 8}}) {
         SCOPED_TRACE(renderer == gpu ? "GPU" : "software");
         detail::SdlCanvas canvas(renderer, false, detail::PixelUse::Free);
         canvas.setMapping(detail::mappingOneToOne(100), Size(100, 100));
         std::vector<std::vector<std::uint8_t>> shots;
-        for (const Texture* t : pictures) {
+        for (Texture* t : pictures) {
             SDL_SetRenderDrawColor(renderer, 30, 60, 90, 255);
             SDL_RenderClear(renderer);
             drawClearOfTheLastPixel(canvas, *t);

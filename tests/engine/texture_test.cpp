@@ -62,7 +62,7 @@ vq::Image gradient(int w, int h) {
     return image;
 }
 
-std::vector<std::uint8_t> pixelsOf(const vq::Texture* t) {
+std::vector<std::uint8_t> pixelsOf(vq::Texture* t) {
     return std::vector<std::uint8_t>(t->pixels(), t->pixels() + t->stride() * t->height());
 }
 
@@ -82,7 +82,7 @@ protected:
                                  static_cast<std::size_t>(image.width) * 4, &error))
             << error;
     }
-    void expectPlaceholder(const vq::Texture* t, const std::string& name) {
+    void expectPlaceholder(vq::Texture* t, const std::string& name) {
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(t->isPlaceholder());
         EXPECT_EQ(t->name(), name);

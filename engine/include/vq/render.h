@@ -34,11 +34,11 @@ public:
     // (0, 0, size) transformed by `world`. The colour multiplies the texels; alpha is opacity.
     // uv's origin is its top-left corner in the texture (v grows down the picture), which lands on
     // the content's top-left (0, size.height); a negative width or height mirrors that axis.
-    virtual void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    virtual void drawTexture(Texture& texture, const Rect& uv, Size size, const Affine& world,
                              Color4B color) = 0;
     // `count` vertices, three per triangle (a list, not a strip); texture may be null for plain
     // colour. One call is one batch.
-    virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int count) = 0;
+    virtual void drawTriangles(Texture* texture, const Vertex* vertices, int count) = 0;
     // A plain rectangle in design units (the fade, panels of tools).
     virtual void fillRect(const Rect& rect, Color4B color) = 0;
 };

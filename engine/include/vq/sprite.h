@@ -34,7 +34,7 @@ public:
 
 protected:
     // Draws `texture` over the content rectangle with this sprite's colour, flips and `opacity`.
-    void drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const;
+    void drawPicture(Canvas& canvas, Texture& texture, const Affine& world, float opacity) const;
 
 private:
     RefPtr<Texture> texture_;

@@ -53,8 +53,8 @@ public:
     // from the file again first, the same bytes as before; if the file is gone or no longer the
     // one loaded, that is logged once ("texture: <path>: cannot reload (<problem>)") and a
     // checker of the same size stands in from then on (see isPlaceholder).
-    const std::uint8_t* pixels() const { return image().pixels.data(); }
-    const Image& image() const;
+    const std::uint8_t* pixels() { return image().pixels.data(); }
+    const Image& image();
     // True for the stand-in given for a picture that is missing or broken.
     bool isPlaceholder() const { return placeholder_; }
 
@@ -66,7 +66,7 @@ public:
     // Lets the pixels of a picture from a file go, once a renderer holds its own copy; the next
     // pixels() decodes the file again. Pictures made in memory keep theirs. The content, and so
     // the generation, stays the same.
-    void releasePixels() const;
+    void releasePixels();
 
     // Unique among all textures for the content they hold; changes when setImage() replaces the
     // pixels. A renderer keys its GPU copy on it.
@@ -84,15 +84,16 @@ private:
     friend class TextureCache;
     bool init(const std::string& name, Image image, bool placeholder);
     // The pixels of `file_` again; a stand-in, logged, if they cannot be had.
-    void reload() const;
+    void reload();
 
     std::string name_;
-    // Where the pixels live is not the content: const readers may decode them again, and a
-    // renderer holding a copy lets them go.
-    mutable Image image_;
-    mutable bool released_ = false;
-    mutable bool placeholder_ = false;
-    mutable std::string file_;
+    // The texture is the pixels' one owner: a renderer that holds a copy asks it to let them go,
+    // and a reader of a texture whose pixels are gone has it decode them again (neither is a
+    // const operation).
+    Image image_;
+    bool released_ = false;
+    bool placeholder_ = false;
+    std::string file_;
     // The file's size and a hash of its bytes, to know it is the one loaded.
     std::size_t fileSize_ = 0;
     std::uint64_t fileHash_ = 0;
@@ -125,10 +126,10 @@ public:
     // loads (and logs) again.
     void clear();
     std::size_t size() const { return textures_.size(); }
-    // Calls fn(const Texture&) for every cached texture.
+    // Calls fn(Texture&) for every cached texture.
     template <class Fn>
-    void forEach(Fn&& fn) const {
-        for (const auto& entry : textures_) fn(static_cast<const Texture&>(*entry.second));
+    void forEach(Fn&& fn) {
+        for (const auto& entry : textures_) fn(*entry.second);
     }
     // How many pictures have been loaded from files so far: a renderer that makes its copies of
     // them ahead of their first draw looks again when it changes.

@@ -9,17 +9,19 @@
 //   their own, so stepping that action directly is the whole step, and the compounds' memory is
 //   not touched. After every full step the manager asks for the action the next one would reach
 //   (currentLeaf, which stamps it with the running action); the shortcut is taken while the
-//   stamp holds, the action runs and it does not finish. Whatever moves a sequence off its
-//   current action clears the stamp below (leavePath) or stops that action, so a stale shortcut
-//   is never taken.
+//   stamp holds, the action runs and it does not finish. Whatever moves a compound off its
+//   current action (a sequence's or a repeat's restart or jump by update(), a stop of a
+//   sequence, a repeat or a repeat forever) clears the stamp below it (leavePath), so a stale
+//   shortcut is never taken.
 // What runs is the same code on the same numbers in the same order, so every position and angle
 // comes out the same to the bit; anything else (a subclass, a class of the game's) goes through
-// step() and isDone() as before.
+// step() and isDone() as before. tests/fuzz/actions_fuzz.cpp holds both shortcuts to that: random
+// twin trees, one through the virtual functions only, changed from outside between frames.
 #pragma once
 
 #include <utility>
 
-#include "director/runtime.h"
+#include "action/time_tolerance.h"
 #include "vq/action.h"
 #include "vq/node.h"
 

@@ -105,6 +105,7 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
+    if (current_ < actions_.size()) ActionSteps::leavePath(actions_[current_].get());
     if (current_ < actions_.size() && !actions_[current_]->isDone()) actions_[current_]->stop();
     FiniteTimeAction::stop();
 }
@@ -229,6 +230,7 @@ void Repeat::startWithTarget(Node* target) {
 }
 
 void Repeat::stop() {
+    ActionSteps::leavePath(inner_.get());
     if (done_ < times_ && !inner_->isDone()) inner_->stop();
     FiniteTimeAction::stop();
 }
@@ -252,6 +254,7 @@ bool Repeat::isDone() const { return finished_; }
 
 void Repeat::update(float t) {
     if (!target_ || times_ == 0) return;
+    ActionSteps::leavePath(inner_.get());  // the rounds may move on
     const double at = double(t) * times_;
     const unsigned whole = t == 1 ? times_ : unsigned(std::max(0.0, std::floor(at)));
     while (done_ < whole && done_ < times_) {
@@ -280,6 +283,7 @@ void RepeatForever::startWithTarget(Node* target) {
 }
 
 void RepeatForever::stop() {
+    ActionSteps::leavePath(inner_.get());
     inner_->stop();
     Action::stop();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "action/time_tolerance.h"
 #include "director/runtime.h"
 #include "director/task_queue.h"
 #include "vq/base.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "action/time_tolerance.h"
 #include "director/runtime.h"
 #include "vq/node.h"
 

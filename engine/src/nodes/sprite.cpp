@@ -1,7 +1,9 @@
 #include "vq/sprite.h"
 
 #include <cmath>
+#include <cstddef>
 
+#include "base/object_pool.h"
 #include "vq/render.h"
 #include "vq/texture.h"
 
@@ -12,6 +14,10 @@ Sprite* Sprite::create(const std::string& picture) { return makeAutoreleased<Spr
 Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
 
 bool Sprite::init() {
+    // A sprite fills three whole cache lines of the object pool (its slabs are line-aligned; its
+    // size class is a multiple of a line), its picture after the node's bookkeeping on the third.
+    constexpr std::size_t line = detail::ObjectPool::kLine;
+    static_assert(sizeof(Sprite) == 3 * line, "a sprite is three cache lines");
     if (!Node::init()) return false;
     setAnchorPoint({0.5f, 0.5f});
     return true;
@@ -45,7 +51,7 @@ void Sprite::draw(Canvas& canvas, const Affine& world, float opacity) {
     if (texture_) drawPicture(canvas, *texture_, world, opacity);
 }
 
-void Sprite::drawPicture(Canvas& canvas, const Texture& texture, const Affine& world, float opacity) const {
+void Sprite::drawPicture(Canvas& canvas, Texture& texture, const Affine& world, float opacity) const {
     const Color3B c = color();
     const Color4B tint{c.r, c.g, c.b, alphaOf(opacity)};
     const Rect uv(flipX_ ? 1.0f : 0.0f, flipY_ ? 1.0f : 0.0f, flipX_ ? -1.0f : 1.0f, flipY_ ? -1.0f : 1.0f);

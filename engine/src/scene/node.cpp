@@ -4,7 +4,9 @@
 #include "vq/node.h"
 
 #include <algorithm>
+#include <cstddef>
 
+#include "base/object_pool.h"
 #include "director/runtime.h"
 #include "math/sin_cos.h"
 #include "vq/action.h"
@@ -33,7 +35,26 @@ void releaseAll(const std::vector<Node*>& nodes) {
 
 }  // namespace
 
-Node::Node() = default;
+Node::Node() {
+    // The layout node.h promises the frame, on both CPUs (LP64 both) and with libstdc++ and libc++
+    // alike (a vector's first two pointers are its begin and end in both). offsetof is exact for
+    // this single-inheritance class on the compilers we build with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t line = detail::ObjectPool::kLine;
+    static_assert(offsetof(Node, position_) + sizeof position_ <= line && offsetof(Node, actionCount_) < line,
+                  "what actions write and the frame step reads is on the first line");
+    static_assert(offsetof(Node, children_) + 2 * sizeof(void*) <= line, "the walk's first reads are on the first line");
+    static_assert(offsetof(Node, world_) >= line && offsetof(Node, cos_) + sizeof cos_ <= 2 * line,
+                  "the rest of what drawing reads is on the second line");
+    static_assert(offsetof(Node, parent_) >= 2 * line, "the bookkeeping follows on the third line");
+#pragma GCC diagnostic pop
+#if defined(_LIBCPP_VERSION)
+    static_assert(sizeof(Names) == 48, "libc++'s std::string is 24 bytes");
+#else
+    static_assert(sizeof(Names) == 64, "libstdc++'s std::string is 32 bytes");
+#endif
+}
 
 const std::string& Node::noName() {
     static const std::string none;

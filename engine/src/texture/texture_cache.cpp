@@ -52,12 +52,12 @@ void Texture::setImage(Image image) {
     generation_ = nextGeneration();
 }
 
-const Image& Texture::image() const {
+const Image& Texture::image() {
     if (released_) reload();
     return image_;
 }
 
-void Texture::releasePixels() const {
+void Texture::releasePixels() {
     if (file_.empty() || released_) return;
     std::vector<std::uint8_t>().swap(image_.pixels);
     released_ = true;
@@ -76,7 +76,7 @@ std::string decodeAgain(const std::string& name, std::size_t size, std::uint64_t
 }
 }  // namespace
 
-void Texture::reload() const {
+void Texture::reload() {
     released_ = false;
     Image again;
     std::string problem = decodeAgain(name_, fileSize_, fileHash_, again);

@@ -197,7 +197,7 @@ TEST_F(ApplicationTest, TheFirstFramesPicturesAreReadBeforeTheViewAndTheStartIsA
         EXPECT_EQ(rootClass(vq::Director::instance().runningScene()), "MainMenu");
         std::ofstream(bgFile, std::ios::binary | std::ios::trunc) << bgBytes;
         for (const std::string& name : pictures) {
-            const vq::Texture* t = vq::TextureCache::instance().find(name);
+            vq::Texture* t = vq::TextureCache::instance().find(name);
             ASSERT_NE(t, nullptr) << name;
             EXPECT_FALSE(t->isPlaceholder()) << name;
             starts[prefetched].pixels[name].assign(t->pixels(), t->pixels() + t->stride() * t->height());

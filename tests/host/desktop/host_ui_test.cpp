@@ -194,8 +194,8 @@ TEST_F(HostUiTest, TheVideoStandInIsOpaqueAndCoversMoreThanTheDesignArea) {
     // The stand-in's backdrop is the first thing the overlay draws while the video shows.
     struct Fills : vq::Canvas {
         std::vector<std::pair<vq::Rect, vq::Color4B>> fills;
-        void drawTexture(const vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine&, vq::Color4B) override {}
-        void drawTriangles(const vq::Texture*, const vq::Vertex*, int) override {}
+        void drawTexture(vq::Texture&, const vq::Rect&, vq::Size, const vq::Affine&, vq::Color4B) override {}
+        void drawTriangles(vq::Texture*, const vq::Vertex*, int) override {}
         void fillRect(const vq::Rect& r, vq::Color4B c) override { fills.emplace_back(r, c); }
     } canvas;
     HostUi& host = make();

@@ -13,6 +13,20 @@ namespace {
 
 constexpr int kInitialRuns = 256;
 
+// Writes the quads' pattern for the quads from `first` on, up to `pattern`'s end.
+void writeQuadPattern(std::vector<int>& pattern, std::size_t first) {
+    for (std::size_t q = first; q < pattern.size() / 6; ++q) {
+        int* idx = &pattern[q * 6];
+        const int base = static_cast<int>(q * 4);
+        idx[0] = base;
+        idx[1] = base + 1;
+        idx[2] = base + 2;
+        idx[3] = base;
+        idx[4] = base + 2;
+        idx[5] = base + 3;
+    }
+}
+
 SDL_Color toSdl(Color4B c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
 SDL_Vertex lerp(const SDL_Vertex& p, const SDL_Vertex& q, float t) {
@@ -44,11 +58,10 @@ bool finite(const SDL_Vertex& v) { return std::isfinite(v.position.x) && std::is
 
 }  // namespace
 
-BatchCanvas::BatchCanvas(bool smoothTurns, bool keepsQuadPattern)
-    : smoothTurns_(smoothTurns),
-      keepsQuadPattern_(keepsQuadPattern),
-      vertices_(kInitialVertices),
-      indices_(kInitialVertices * 3 / 2) {
+BatchCanvas::BatchCanvas(bool smoothTurns)
+    : smoothTurns_(smoothTurns), vertices_(kInitialVertices), quadPattern_(kInitialVertices / 4 * 6) {
+    static_assert(kInitialVertices % 4 == 0, "the vertices' room is whole quads");
+    writeQuadPattern(quadPattern_, 0);
     runs_.reserve(kInitialRuns);
 }
 
@@ -66,46 +79,40 @@ void BatchCanvas::setMapping(const PixelMapping& m, Size target) {
     boundMaxY_ = target.height + margin;
 }
 
-BatchCanvas::TextureId BatchCanvas::lookUpAgain(const Texture& texture) {
+BatchCanvas::TextureId BatchCanvas::lookUpAgain(Texture& texture) {
     lastId_ = textureId(texture);
     lastTexture_ = &texture;
     lastGeneration_ = texture.generation();
     return lastId_;
 }
 
-int BatchCanvas::startRun(TextureId texture, int vertices, int indices) {
-    const std::size_t needV = static_cast<std::size_t>(vertexCount_ + vertices);
-    const std::size_t needI = static_cast<std::size_t>(indexCount_ + indices);
-    if (vertices_.size() < needV) vertices_.resize(std::max(needV, vertices_.size() * 2));
-    if (indices_.size() < needI) indices_.resize(std::max(needI, indices_.size() * 2));
-    vertexRoom_ = static_cast<int>(vertices_.size());
-    indexRoom_ = static_cast<int>(indices_.size());
+int BatchCanvas::startRun(TextureId texture, int vertices) {
+    const std::size_t need = static_cast<std::size_t>(vertexCount_ + vertices);
+    if (vertices_.size() < need) {
+        const std::size_t quadsBefore = quadPattern_.size() / 6;
+        vertices_.resize(std::max(need, vertices_.size() * 2));  // whole quads, as both are
+        quadPattern_.resize(vertices_.size() / 4 * 6);
+        writeQuadPattern(quadPattern_, quadsBefore);
+        vertexRoom_ = static_cast<int>(vertices_.size());
+    }
     if (runs_.empty() || texture != runTexture_) {
-        if (!runs_.empty()) runs_.back().indexCount = indexCount_ - runs_.back().firstIndex;
-        runs_.push_back(Run{texture, indexCount_, 0});
+        if (!runs_.empty()) runs_.back().indexCount = indexOf(vertexCount_) - runs_.back().firstIndex;
+        runs_.push_back(Run{texture, indexOf(vertexCount_), 0});
         runTexture_ = texture;
     }
     return vertexCount_;
 }
 
-void BatchCanvas::writeQuadIndices() {
-    for (int i = writtenIndices_, v = unwrittenVertex_; i < indexCount_; i += 6, v += 4)
-        writeQuadPattern(&indices_[static_cast<std::size_t>(i)], v);
-    indicesWritten();
-}
-
 void BatchCanvas::flush() {
-    if (indexCount_ > 0) {
-        runs_.back().indexCount = indexCount_ - runs_.back().firstIndex;
-        if (!(quadsOnly_ && keepsQuadPattern_)) writeQuadIndices();
-        drawRuns(runs_.data(), static_cast<int>(runs_.size()), vertices_.data(), vertexCount_, indices_.data(),
-                 indexCount_, quadsOnly_);
+    if (vertexCount_ > 0) {
+        const int indexCount = indexOf(vertexCount_);
+        runs_.back().indexCount = indexCount - runs_.back().firstIndex;
+        drawRuns(runs_.data(), static_cast<int>(runs_.size()), vertices_.data(), vertexCount_, quadPattern_.data(),
+                 indexCount);
     }
-    quadsOnly_ = true;
     runs_.clear();
     runTexture_ = 0;  // drawTexture's test of the run: no texture it draws with is 0
-    vertexCount_ = indexCount_ = 0;
-    writtenIndices_ = unwrittenVertex_ = 0;
+    vertexCount_ = 0;
 }
 
 void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int count) {
@@ -123,19 +130,17 @@ void BatchCanvas::addClipped(TextureId texture, const SDL_Vertex* polygon, int c
     n = clipPolygon(a, n, b, [this](const SDL_Vertex& v) { return v.position.y - boundMinY_; });
     n = clipPolygon(b, n, a, [this](const SDL_Vertex& v) { return boundMaxY_ - v.position.y; });
     if (n < 3) return;
-    quadsOnly_ = false;
-    const int base = beginRun(texture, n, (n - 2) * 3);
-    writeQuadIndices();
-    for (int i = 0; i < n; ++i) vertices_[static_cast<std::size_t>(base + i)] = a[i];
-    for (int i = 1; i + 1 < n; ++i) {
-        int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
-        idx[0] = base;
-        idx[1] = base + i;
-        idx[2] = base + i + 1;
-        indexCount_ += 3;
+    // The fan from the first corner, two of its triangles a quad: (a0, ai, ai+1, ai+2) draws
+    // (a0, ai, ai+1) and (a0, ai+1, ai+2). An odd last triangle repeats its last corner.
+    const int quads = (n - 1) / 2;
+    SDL_Vertex* out = vertices_.data() + beginRun(texture, quads * 4);
+    for (int q = 0, i = 1; q < quads; ++q, i += 2, out += 4) {
+        out[0] = a[0];
+        out[1] = a[i];
+        out[2] = a[i + 1];
+        out[3] = a[std::min(i + 2, n - 1)];
     }
-    vertexCount_ += n;
-    indicesWritten();
+    vertexCount_ += quads * 4;
 }
 
 namespace {
@@ -176,6 +181,7 @@ typedef std::int32_t Ints4 __attribute__((vector_size(16)));
 bool allInside(Floats4 xs, Floats4 ys, float minX, float maxX, float minY, float maxY) {
     const Ints4 in = (xs >= minX) & (xs <= maxX) & (ys >= minY) & (ys <= maxY);
     std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof in);
     std::memcpy(halves, &in, sizeof halves);
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
@@ -197,7 +203,7 @@ SDL_Color sdlColor(Color4B color) {
 // The common case, a quad inside the bound into the current run, without a call of its own: what
 // is not that (a texture not looked up yet, a run to start, a quad apart) goes to a function of
 // its own, which comes back here if it is to be drawn after all.
-void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTexture(Texture& texture, const Rect& uv, Size size, const Affine& world,
                               Color4B color) {
     if (color.a == 0 || size.width == 0 || size.height == 0) return;
     if (&texture != lastTexture_ || texture.generation() != lastGeneration_)
@@ -207,7 +213,7 @@ void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size,
     const Corners q(toPixels_ * world, size);
     const bool inside = cornersInside(q, boundMinX_, boundMaxX_, boundMinY_, boundMaxY_);
     if (!inside || (smoothTurns_ && !q.upright(uv))) return drawTextureApart(texture, uv, size, world, color);
-    if (!(t == runTexture_ && vertexCount_ + 4 <= vertexRoom_ && indexCount_ + 6 <= indexRoom_))
+    if (!(t == runTexture_ && vertexCount_ + 4 <= vertexRoom_))
         return drawTextureInNewRun(texture, uv, size, world, color);
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
     const float v0 = uv.origin.y, v1 = uv.origin.y + uv.size.height;
@@ -218,21 +224,21 @@ void BatchCanvas::drawTexture(const Texture& texture, const Rect& uv, Size size,
     out[1] = SDL_Vertex{{q.x1, q.y1}, c, {u1, v0}};
     out[2] = SDL_Vertex{{q.x2, q.y2}, c, {u1, v1}};
     out[3] = SDL_Vertex{{q.x3, q.y3}, c, {u0, v1}};
-    countQuad();
+    vertexCount_ += 4;
 }
 
-void BatchCanvas::drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTextureLookedUp(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                       Color4B color) {
     if (lookUpAgain(texture)) drawTexture(texture, uv, size, world, color);
 }
 
-void BatchCanvas::drawTextureInNewRun(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTextureInNewRun(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                       Color4B color) {
-    startRun(lastId_, 4, 6);
+    startRun(lastId_, 4);
     drawTexture(texture, uv, size, world, color);
 }
 
-void BatchCanvas::drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+void BatchCanvas::drawTextureApart(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                    Color4B color) {
     const Corners q(toPixels_ * world, size);
     const bool inside = cornersInside(q, boundMinX_, boundMaxX_, boundMinY_, boundMaxY_);
@@ -248,12 +254,12 @@ void BatchCanvas::drawTextureApart(const Texture& texture, const Rect& uv, Size 
 }
 
 void BatchCanvas::addQuad(TextureId t, const SDL_Vertex quad[4]) {
-    const int base = beginRun(t, 4, 6);
+    const int base = beginRun(t, 4);
     std::copy(quad, quad + 4, vertices_.data() + base);
-    countQuad();
+    vertexCount_ += 4;
 }
 
-void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, int count) {
+void BatchCanvas::drawTriangles(Texture* texture, const Vertex* vertices, int count) {
     count -= count % 3;
     if (count <= 0) return;
     TextureId t = 0;
@@ -274,17 +280,9 @@ void BatchCanvas::drawTriangles(const Texture* texture, const Vertex* vertices, 
             addClipped(t, tri, 3);
             continue;
         }
-        quadsOnly_ = false;
-        const int base = beginRun(t, 3, 3);
-        writeQuadIndices();
-        int* idx = &indices_[static_cast<std::size_t>(indexCount_)];
-        for (int k = 0; k < 3; ++k) {
-            vertices_[static_cast<std::size_t>(base + k)] = tri[k];
-            idx[k] = base + k;
-        }
-        vertexCount_ += 3;
-        indexCount_ += 3;
-        indicesWritten();
+        // A quad whose last corner is its third again: the pattern's second triangle has no area.
+        const SDL_Vertex padded[4] = {tri[0], tri[1], tri[2], tri[2]};
+        addQuad(t, padded);
     }
 }
 

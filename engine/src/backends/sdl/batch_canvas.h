@@ -3,6 +3,17 @@
 // entry of a list of runs, in drawing order. The backend draws the runs at flush() (the renderer
 // flushes before a clip changes, before the target's pixels are read and before presenting).
 //
+// What a backend is handed (drawRuns), all of it a plain triangle list:
+// - the vertices, four for every primitive: a picture's quad as its corners in order around it;
+//   a triangle as its three corners and its last one again; a cut polygon as quads fanned from
+//   its first corner (the last padded the same way);
+// - the indices, always the quads' one pattern (4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3 for the k-th
+//   quad), written once for the arrays' room and kept: they never depend on what is drawn;
+// - the runs, in drawing order: a texture (0: plain colour, a white texel) and the range of those
+//   indices it draws; every three indices are a triangle, each index a position in the whole
+//   vertex array. A padded triangle's second triangle has no area: a rasteriser draws no pixel
+//   of it (GL and SDL's renderers draw none).
+//
 // Nothing is handed on far outside the target: a quad or triangle with a corner outside the target
 // grown by its larger side on every side is cut to that bound, and one that is not a finite number
 // is skipped. The arrays grow to the largest frame's and are kept.
@@ -19,23 +30,13 @@
 
 namespace vq::detail {
 
-// The six indices of the quad whose four vertices, in order around it, start at `base`.
-inline void writeQuadPattern(int* idx, int base) {
-    idx[0] = base;
-    idx[1] = base + 1;
-    idx[2] = base + 2;
-    idx[3] = base;
-    idx[4] = base + 2;
-    idx[5] = base + 3;
-}
-
 class BatchCanvas : public Canvas {
 public:
     // Room from the start for a busy screen of the game, so that its frames never grow it.
     static constexpr int kInitialVertices = 4096;
     // The backend's name of a texture; 0 for none (plain colour).
     using TextureId = std::uintptr_t;
-    // `indexCount` indices from `firstIndex`, all drawn with `texture`.
+    // `indexCount` indices from `firstIndex` (both multiples of six), all drawn with `texture`.
     struct Run {
         TextureId texture;
         int firstIndex;
@@ -46,9 +47,9 @@ public:
     void setMapping(const PixelMapping& m, Size target);
     const PixelMapping& mapping() const { return mapping_; }
 
-    void drawTexture(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    void drawTexture(Texture& texture, const Rect& uv, Size size, const Affine& world,
                      Color4B color) override;
-    void drawTriangles(const Texture* texture, const Vertex* vertices, int count) override;
+    void drawTriangles(Texture* texture, const Vertex* vertices, int count) override;
     void fillRect(const Rect& rect, Color4B color) override;
     // Hands the gathered runs to the backend.
     void flush();
@@ -59,71 +60,57 @@ public:
 
 protected:
     // `smoothTurns`: a turned or mirrored picture goes to copyTurned instead of the runs.
-    // `keepsQuadPattern`: drawRuns with `quads` set reads no indices (the backend keeps the
-    // pattern), so a frame of quads only never writes them.
-    BatchCanvas(bool smoothTurns, bool keepsQuadPattern);
+    explicit BatchCanvas(bool smoothTurns);
 
     // The backend's copy of `texture`, 0 if it has none.
-    virtual TextureId textureId(const Texture& texture) = 0;
-    // Draws `count` runs over the gathered arrays. `quads`: every primitive was a quad, so the
-    // indices are the quads' pattern (4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3 for the k-th); for a backend
-    // made with keepsQuadPattern they are then not written, and `indices` must not be read.
+    virtual TextureId textureId(Texture& texture) = 0;
+    // Draws `count` runs over the gathered vertices. `indices` is the quads' pattern, the same
+    // numbers in every call; `indexCount` of them are in use (the pattern itself is longer:
+    // quadPatternSize()).
     virtual void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
-                          const int* indices, int indexCount, bool quads) = 0;
+                          const int* indices, int indexCount) = 0;
     // A plain rectangle in the target's pixels, inside the bound.
     virtual void fillPixels(const SDL_FRect& rect, Color4B color) = 0;
     // With smoothTurns: one turned or mirrored picture on its own (`quad`: the same as vertices,
     // corners in order around it, for what the backend cannot turn).
-    virtual void copyTurned(TextureId, const Texture&, const Rect&, Size, const Affine&, Color4B,
+    virtual void copyTurned(TextureId, Texture&, const Rect&, Size, const Affine&, Color4B,
                             const SDL_Vertex*) {}
 
     // A quad in pixels, corners in order around it, into the run of `t`.
     void addQuad(TextureId t, const SDL_Vertex quad[4]);
     void countDrawCalls(int n) { drawCalls_ += n; }
-    // The indices the gathered arrays have room for: no flush hands on more.
-    int indexRoom() const { return indexRoom_; }
+    // The length of the pattern handed to drawRuns: no flush uses more of it. It grows only with
+    // the vertex array, so a backend that keeps a copy makes it again only then.
+    int quadPatternSize() const { return vertexRoom_ / 4 * 6; }
     // Forgets the last texture looked up: the copy it named may be gone.
     void forgetLastTexture() { lastTexture_ = nullptr; }
 
 private:
     // The last texture's id when it is asked for again (a run of one picture), without a call.
-    TextureId lookUp(const Texture& texture) {
+    TextureId lookUp(Texture& texture) {
         if (&texture == lastTexture_ && texture.generation() == lastGeneration_) return lastId_;
         return lookUpAgain(texture);
     }
-    TextureId lookUpAgain(const Texture& texture);
+    TextureId lookUpAgain(Texture& texture);
     // drawTexture's other paths, kept out of its way: the texture to be looked up first; a run to
     // start or more room first; a quad cut to the bound, or with smoothTurns a turned or mirrored
     // picture (the texture looked up: lastId_).
-    [[gnu::noinline]] void drawTextureLookedUp(const Texture& texture, const Rect& uv, Size size,
+    [[gnu::noinline]] void drawTextureLookedUp(Texture& texture, const Rect& uv, Size size,
                                                const Affine& world, Color4B color);
-    [[gnu::noinline]] void drawTextureInNewRun(const Texture& texture, const Rect& uv, Size size,
+    [[gnu::noinline]] void drawTextureInNewRun(Texture& texture, const Rect& uv, Size size,
                                                const Affine& world, Color4B color);
-    [[gnu::noinline]] void drawTextureApart(const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    [[gnu::noinline]] void drawTextureApart(Texture& texture, const Rect& uv, Size size, const Affine& world,
                                             Color4B color);
-    // Counts the four vertices just written and their six indices. The indices of quads are
-    // their pattern: written only when something reads them (writeQuadIndices).
-    void countQuad() {
-        vertexCount_ += 4;
-        indexCount_ += 6;
+    // Room for `vertices` more (a multiple of four) in the run of `texture`; returns the index of
+    // the first.
+    int beginRun(TextureId texture, int vertices) {
+        if (texture == runTexture_ && !runs_.empty() && vertexCount_ + vertices <= vertexRoom_) return vertexCount_;
+        return startRun(texture, vertices);
     }
-    // Writes the pattern of the quads counted since indices were last written: before a
-    // triangle's own indices follow them, and at a flush whose backend reads them.
-    void writeQuadIndices();
-    // Every index counted so far is in the array.
-    void indicesWritten() {
-        writtenIndices_ = indexCount_;
-        unwrittenVertex_ = vertexCount_;
-    }
-    // Room for `vertices` more in the run of `texture`; returns the index of the first.
-    int beginRun(TextureId texture, int vertices, int indices) {
-        if (texture == runTexture_ && !runs_.empty() && vertexCount_ + vertices <= vertexRoom_ &&
-            indexCount_ + indices <= indexRoom_)
-            return vertexCount_;
-        return startRun(texture, vertices, indices);
-    }
+    // The first index of the quad whose vertices start at `vertex`.
+    static int indexOf(int vertex) { return vertex / 4 * 6; }
     // A new run (the texture changed) or more room.
-    int startRun(TextureId texture, int vertices, int indices);
+    int startRun(TextureId texture, int vertices);
     // A convex polygon in pixels, cut to the bound and fanned into the run.
     void addClipped(TextureId texture, const SDL_Vertex* polygon, int count);
     bool insideBound(float x, float y) const {
@@ -131,23 +118,20 @@ private:
     }
 
     bool smoothTurns_;
-    bool keepsQuadPattern_;
     PixelMapping mapping_;
     Affine toPixels_;  // design units to the target's pixels
     float boundMinX_ = -4096, boundMinY_ = -4096, boundMaxX_ = 4096, boundMaxY_ = 4096;
     // What is gathered until the next flush.
     std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
     std::vector<Run> runs_;
     TextureId runTexture_ = 0;
-    int vertexCount_ = 0, indexCount_ = 0;
-    // Indices below `writtenIndices_` are in the array; the quads counted after them have their
-    // vertices from `unwrittenVertex_` on.
-    int writtenIndices_ = 0, unwrittenVertex_ = 0;
-    bool quadsOnly_ = true;  // since the last flush, every primitive was a quad
-    int vertexRoom_ = kInitialVertices, indexRoom_ = kInitialVertices * 3 / 2;  // the arrays' sizes
+    int vertexCount_ = 0;
+    int vertexRoom_ = kInitialVertices;  // vertices_'s size, a multiple of four
+    // The quads' pattern for vertexRoom_ vertices: written when the vertices' room grows, never
+    // changed by drawing.
+    std::vector<int> quadPattern_;
     // The last texture looked up, so that a run of one picture costs one lookup.
-    const Texture* lastTexture_ = nullptr;
+    Texture* lastTexture_ = nullptr;
     std::uint64_t lastGeneration_ = 0;
     TextureId lastId_ = 0;
     int drawCalls_ = 0;

@@ -113,7 +113,7 @@ GLuint GlesTextureBackend::upload(const Texture& texture, const CopyPixels& pixe
 }
 
 GlesCanvas::GlesCanvas(const GlesFunctions& gl)
-    : BatchCanvas(false, true), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free, OneColour::OneTexel) {}
+    : BatchCanvas(false), gl_(gl), textures_(GlesTextureBackend{&gl}, PixelUse::Free, OneColour::OneTexel) {}
 
 GlesCanvas::~GlesCanvas() {
     textures_.clear();
@@ -123,7 +123,6 @@ GlesCanvas::~GlesCanvas() {
 void GlesCanvas::deleteObjects() {
     if (white_) gl_.glDeleteTextures(1, &white_);
     if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
-    if (indexBuffer_) gl_.glDeleteBuffers(1, &indexBuffer_);
     if (quadIndexBuffer_) gl_.glDeleteBuffers(1, &quadIndexBuffer_);
     if (program_) gl_.glDeleteProgram(program_);
 }
@@ -160,15 +159,14 @@ bool GlesCanvas::init() {
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = makeTexture(gl, 1, 1, white);
     gl.glGenBuffers(1, &vertexBuffer_);
-    gl.glGenBuffers(1, &indexBuffer_);
     gl.glGenBuffers(1, &quadIndexBuffer_);
-    if (!white_ || !vertexBuffer_ || !indexBuffer_ || !quadIndexBuffer_) {
+    if (!white_ || !vertexBuffer_ || !quadIndexBuffer_) {
         log("render: the GL ES context cannot make its buffers");
         return false;
     }
     // Every vertex attribute lives in the one vertex buffer, laid out as SDL_Vertex.
     gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
     const GLsizei stride = sizeof(SDL_Vertex);
     gl.glEnableVertexAttribArray(kPosition);
     gl.glEnableVertexAttribArray(kColor);
@@ -191,7 +189,7 @@ bool GlesCanvas::init() {
 bool GlesCanvas::remake(bool contextKept) {
     textures_.deviceLost(contextKept);
     if (contextKept) deleteObjects();
-    program_ = vertexBuffer_ = indexBuffer_ = quadIndexBuffer_ = white_ = 0;
+    program_ = vertexBuffer_ = quadIndexBuffer_ = white_ = 0;
     quadIndexRoom_ = 0;
     toClip_ = -1;
     ready_ = false;
@@ -212,21 +210,23 @@ void GlesCanvas::endFrame() {
     forgetLastTexture();
 }
 
-BatchCanvas::TextureId GlesCanvas::textureId(const Texture& texture) { return textures_.get(texture); }
+BatchCanvas::TextureId GlesCanvas::textureId(Texture& texture) { return textures_.get(texture); }
 
 void GlesCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
-                          const int* indices, int indexCount, bool quads) {
+                          const int* indices, int indexCount) {
+    static_assert(sizeof(int) == sizeof(GLuint), "the canvas's int indices are drawn as GL_UNSIGNED_INT");
     if (!ready_) return;
     // Re-specified, not updated in place: the driver hands over fresh storage (the frame before
     // may still be drawing from the old) without a wait.
     gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * GLsizeiptr(sizeof(SDL_Vertex)),
                      vertices, GL_STREAM_DRAW);
-    if (quads) {
-        bindQuadIndices(indexCount);
-    } else {
-        gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-        gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * GLsizeiptr(sizeof(int)),
-                         indices, GL_STREAM_DRAW);
+    // Bound at every flush: whatever else draws on the context may have bound another.
+    gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+    if (indexCount > quadIndexRoom_) {
+        // The whole pattern, so that it goes up again only when the canvas's arrays grow.
+        quadIndexRoom_ = quadPatternSize();
+        gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndexRoom_) * GLsizeiptr(sizeof(int)),
+                         indices, GL_STATIC_DRAW);
     }
     for (int i = 0; i < count; ++i) {
         gl_.glBindTexture(GL_TEXTURE_2D, runs[i].texture ? static_cast<GLuint>(runs[i].texture) : white_);
@@ -234,19 +234,6 @@ void GlesCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(runs[i].firstIndex) * sizeof(int)));
     }
     countDrawCalls(count);
-}
-
-void GlesCanvas::bindQuadIndices(int count) {
-    gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
-    if (count <= quadIndexRoom_) return;
-    // As many as the gathered arrays have room for, so that it grows (and allocates) only in the
-    // frames where they grow.
-    const std::size_t quads = static_cast<std::size_t>(std::max(count, indexRoom()) + 5) / 6;
-    std::vector<int> pattern(quads * 6);
-    for (std::size_t q = 0; q < quads; ++q) writeQuadPattern(&pattern[q * 6], static_cast<int>(q * 4));
-    gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(pattern.size() * sizeof(int)), pattern.data(),
-                     GL_STATIC_DRAW);
-    quadIndexRoom_ = static_cast<int>(pattern.size());
 }
 
 void GlesCanvas::fillPixels(const SDL_FRect& r, Color4B color) {

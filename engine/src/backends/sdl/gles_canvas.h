@@ -1,9 +1,10 @@
 // A canvas of our own on OpenGL ES 2 (the window's default, and the phone's render path): the
 // canvas writes each vertex once, into the array that is uploaded. One shader program draws
 // textured, coloured vertices (straight alpha, blended as SDL blends: source alpha over, the
-// target's alpha kept as coverage); one vertex buffer and one index buffer are re-specified with
-// the gathered arrays at each flush; each run of one texture is one glDrawElements. A fill is a
-// quad of a white texel in the same runs, so it costs no call of its own. Needs a current GL ES 2
+// target's alpha kept as coverage); one vertex buffer is re-specified with the gathered vertices
+// at each flush, and one index buffer holds the canvas's index pattern, which never changes;
+// each run of one texture is one glDrawElements. A fill is a quad of a white texel in the same
+// runs, so it costs no call of its own. Needs a current GL ES 2
 // context with 32-bit indices (GL ES 3 or GL_OES_element_index_uint). Its texture copies are a
 // window's: they stand in for the pixels of pictures from files, and a picture of one colour is
 // one texel (gpu_textures.h).
@@ -45,21 +46,19 @@ public:
     const GpuTextures<GlesTextureBackend>& textures() const { return textures_; }
 
 private:
-    TextureId textureId(const Texture& texture) override;
+    TextureId textureId(Texture& texture) override;
     void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                  int indexCount, bool quads) override;
+                  int indexCount) override;
     void fillPixels(const SDL_FRect& rect, Color4B color) override;
 
     const GlesFunctions& gl_;
     GpuTextures<GlesTextureBackend> textures_;
-    GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
-    // The quads' index pattern, uploaded once and grown with the gathered arrays: a frame of quads
-    // only (the usual one) then uploads its vertices alone.
+    GLuint program_ = 0, vertexBuffer_ = 0, white_ = 0;
+    // The canvas's index pattern (the same in every frame), uploaded once and again only when the
+    // canvas's arrays grow: a frame uploads its vertices alone.
     GLuint quadIndexBuffer_ = 0;
     int quadIndexRoom_ = 0;  // indices the pattern buffer holds
     void deleteObjects();
-    // Binds the pattern buffer, with room for at least `count` indices.
-    void bindQuadIndices(int count);
 
     GLint toClip_ = -1;  // the uniform mapping target pixels to clip space
     bool ready_ = false;  // init() succeeded: without its buffers a draw would read client memory

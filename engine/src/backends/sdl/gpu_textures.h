@@ -47,7 +47,7 @@ inline bool allPixelsAlike(const std::uint8_t* pixels, std::size_t count) {
 // with OneColour::OneTexel, where they are all alike, one texel of their value.
 class CopyPixels {
 public:
-    CopyPixels(const Texture& texture, OneColour oneColour)
+    CopyPixels(Texture& texture, OneColour oneColour)
         : width_(texture.width()), height_(texture.height()), pixels_(texture.pixels()) {
         const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
         if (oneColour == OneColour::OneTexel && count > 1 && allPixelsAlike(pixels_, count)) {
@@ -81,7 +81,7 @@ public:
 
     // The copy of `texture`, uploaded on first use. Null if the backend cannot make it; a failure
     // is kept, so that it is not retried (and logged) every frame.
-    Handle get(const Texture& texture) {
+    Handle get(Texture& texture) {
         auto it = entries_.find(texture.generation());
         if (it != entries_.end()) {
             it->second.lastUsed = frame_;
@@ -99,8 +99,7 @@ public:
         if (!texture.file().empty()) {
             const bool freed = use_ == PixelUse::Free && h;
             if (freed || !hadPixels) texture.releasePixels();
-            // Counted references are no part of a texture's content.
-            if (freed) held = const_cast<Texture*>(&texture);
+            if (freed) held = &texture;
         }
         auto previous = byAddress_.find(&texture);
         if (previous != byAddress_.end()) {
@@ -178,10 +177,10 @@ private:
     }
     // The copies of the cache's pictures from files that still hold their pixels.
     void uploadLoaded() {
-        const TextureCache& cache = TextureCache::instance();
+        TextureCache& cache = TextureCache::instance();
         if (cache.fileLoads() == loadsSeen_) return;
         loadsSeen_ = cache.fileLoads();
-        cache.forEach([this](const Texture& t) {
+        cache.forEach([this](Texture& t) {
             if (!t.file().empty() && t.hasPixels()) get(t);
         });
     }

@@ -16,12 +16,12 @@ SDL_Texture* sdlTextureOf(BatchCanvas::TextureId t) { return reinterpret_cast<SD
 
 // --- SdlCanvas ---
 
-BatchCanvas::TextureId SdlCanvas::textureId(const Texture& texture) {
+BatchCanvas::TextureId SdlCanvas::textureId(Texture& texture) {
     return reinterpret_cast<TextureId>(textures_.get(texture));
 }
 
 void SdlCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                         int, bool) {
+                         int) {
     for (int i = 0; i < count; ++i)
         SDL_RenderGeometry(renderer_, sdlTextureOf(runs[i].texture), vertices, vertexCount,
                            indices + runs[i].firstIndex, runs[i].indexCount);
@@ -47,7 +47,7 @@ void SdlCanvas::fillPixels(const SDL_FRect& rect, Color4B color) {
     countDrawCalls(1);
 }
 
-void SdlCanvas::copyTurned(TextureId id, const Texture& texture, const Rect& uvIn, Size size, const Affine& worldIn,
+void SdlCanvas::copyTurned(TextureId id, Texture& texture, const Rect& uvIn, Size size, const Affine& worldIn,
                            Color4B color, const SDL_Vertex* quad) {
     SDL_Texture* t = sdlTextureOf(id);
     // A negative uv extent mirrors: fold it into the transform, keep the uv positive.

@@ -24,7 +24,7 @@ class SdlCanvas : public BatchCanvas {
 public:
     // `use`: PixelUse::Free for a window's renderer (see gpu_textures.h).
     SdlCanvas(SDL_Renderer* renderer, bool smoothTurns, PixelUse use = PixelUse::Keep)
-        : BatchCanvas(smoothTurns, false), renderer_(renderer), textures_(renderer, use) {}
+        : BatchCanvas(smoothTurns), renderer_(renderer), textures_(renderer, use) {}
 
     SdlTextures& textures() { return textures_; }
     // After a frame is shown: flushes, and lets go of textures not drawn for a while.
@@ -33,11 +33,11 @@ public:
     void deviceLost();
 
 private:
-    TextureId textureId(const Texture& texture) override;
+    TextureId textureId(Texture& texture) override;
     void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                  int indexCount, bool quads) override;
+                  int indexCount) override;
     void fillPixels(const SDL_FRect& rect, Color4B color) override;
-    void copyTurned(TextureId t, const Texture& texture, const Rect& uv, Size size, const Affine& world,
+    void copyTurned(TextureId t, Texture& texture, const Rect& uv, Size size, const Affine& world,
                     Color4B color, const SDL_Vertex* quad) override;
 
     SDL_Renderer* renderer_;

@@ -32,12 +32,12 @@ void SoftCanvas::endFrame() {
     forgetLastTexture();
 }
 
-BatchCanvas::TextureId SoftCanvas::textureId(const Texture& texture) {
+BatchCanvas::TextureId SoftCanvas::textureId(Texture& texture) {
     return reinterpret_cast<TextureId>(textures_.get(texture));
 }
 
 void SoftCanvas::drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount,
-                          const int* indices, int, bool) {
+                          const int* indices, int) {
     for (int k = 0; k < count; ++k) {
         const Texels* texels = runs[k].texture ? &copyOf(runs[k].texture)->view : nullptr;
         const int* idx = indices + runs[k].firstIndex;

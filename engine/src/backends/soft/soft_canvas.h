@@ -12,7 +12,7 @@ namespace vq::detail::soft {
 
 class SoftCanvas : public BatchCanvas {
 public:
-    SoftCanvas() : BatchCanvas(false, false) {}
+    SoftCanvas() : BatchCanvas(false) {}
 
     // Black, opaque, `width` × `height` pixels, no clip.
     void clear(int width, int height);
@@ -27,9 +27,9 @@ public:
     void endFrame();
 
 private:
-    TextureId textureId(const Texture& texture) override;
+    TextureId textureId(Texture& texture) override;
     void drawRuns(const Run* runs, int count, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                  int indexCount, bool quads) override;
+                  int indexCount) override;
     void fillPixels(const SDL_FRect& rect, Color4B color) override;
 
     std::vector<Rgba> pixels_;

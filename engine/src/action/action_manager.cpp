@@ -1,4 +1,4 @@
-#include "director/action_manager.h"
+#include "action/action_manager.h"
 
 #include "action/action_steps.h"
 #include "vq/action.h"

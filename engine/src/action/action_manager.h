@@ -1,5 +1,6 @@
 // The action manager: every running action with its target, stepped in the order the actions
-// were started. Owned by the director's runtime (detail::actionManager()).
+// were started. One for the process, reached through the director's runtime
+// (detail::actionManager(), director/runtime.h).
 //
 // It retains each action while it runs and releases it when it finishes or is stopped. Around
 // each step it also retains the node, and keeps the reference of an action removed during its

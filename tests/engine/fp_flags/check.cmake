@@ -1,0 +1,52 @@
+# Fails when a source of a target that links the engine was compiled without the engine's
+# floating-point flags (engine/CMakeLists.txt: one seed replays the same game on every CPU only
+# without fused multiply-adds), or with a later flag that takes them back.
+# Run as: cmake -DVQ_COMMANDS=<compile_commands.json> -DVQ_TARGETS=<file: one target a line> -P check.cmake
+# VQ_TARGETS lists the targets that link the engine, itself included (written at configure time).
+cmake_minimum_required(VERSION 3.25)
+foreach(input VQ_COMMANDS VQ_TARGETS)
+  if(NOT EXISTS "${${input}}")
+    message(FATAL_ERROR "fp flags: no file '${${input}}' (${input})")
+  endif()
+endforeach()
+file(STRINGS "${VQ_TARGETS}" targets)
+file(READ "${VQ_COMMANDS}" json)
+string(JSON count LENGTH "${json}")
+
+set(wrong "")
+set(checked 0)
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON command GET "${json}" ${i} command)
+    # The object's path names its target: <dir>/CMakeFiles/<target>.dir/<source>.o
+    if(NOT command MATCHES " -o [^ ]*CMakeFiles/([^/ ]+)\\.dir/")
+      continue()
+    endif()
+    set(target "${CMAKE_MATCH_1}")
+    if(NOT target IN_LIST targets)
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    string(JSON file GET "${json}" ${i} file)
+    # The last word on contraction is the one the compiler keeps; -ffast-math turns it on too.
+    string(REGEX MATCHALL "-ffp-contract=[a-z]+|-ffast-math" flags "${command}")
+    set(final "")
+    list(POP_BACK flags final)
+    if("${final}" STREQUAL "")
+      set(final "no -ffp-contract")
+    endif()
+    if(NOT final STREQUAL "-ffp-contract=off")
+      list(APPEND wrong "${target}: ${file} (${final})")
+    endif()
+  endforeach()
+endif()
+
+if(wrong)
+  list(JOIN wrong "\n  " text)
+  message(FATAL_ERROR "fp flags: built without -ffp-contract=off:\n  ${text}")
+endif()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "fp flags: no source of ${targets} in ${VQ_COMMANDS}")
+endif()
+message(STATUS "fp flags: ${checked} sources of targets that link the engine, all -ffp-contract=off")
