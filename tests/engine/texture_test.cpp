@@ -364,7 +364,7 @@ TEST_F(TextureTest, WithoutADecodingThreadPicturesAreDecodedByTheCaller) {
         try {
             cache.prefetch(names);
             for (int i = 0; i < 4; ++i) {
-                const vq::Texture* t = cache.add(names[std::size_t(i)]);
+                vq::Texture* t = cache.add(names[std::size_t(i)]);
                 if (t->isPlaceholder() || pixelsOf(t) != gradient(20 + i, 10).pixels) ::_exit(6);
             }
         } catch (...) {
