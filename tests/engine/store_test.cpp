@@ -288,6 +288,7 @@ TEST_F(StoreTest, WriteHookSeesEverySetAfterItIsStored) {
 
 TEST_F(StoreTest, KeysThatCouldBreakTheFileAreRejectedAndLoggedOnce) {
     store.setInteger("good_key-1.x", 1);
+    store.flush();  // the good key on disk before the bad ones are tried
     const std::string before = readAll(path);
     for (int round = 0; round < 2; ++round) {
         store.setInteger("two words", 5);
