@@ -14,6 +14,7 @@
 #include "vq/director.h"
 #include "vq/event.h"
 #include "vq/label.h"
+#include "vq/layout.h"
 #include "vq/log.h"
 #include "vq/random.h"
 #include "vq/scene.h"
@@ -97,10 +98,12 @@ void GamePlayScene::onEnter() {
     initUserExperince();
     // The loader does not ask for the per-frame step on its own.
     scheduleUpdate();
-    // The popups of a game decode their pictures on the picture worker once the fade is over, so
-    // that the frame a popup opens in does not.
-    scheduleOnce([](float) {
-        if (gamePopups().prefetchPictures) gamePopups().prefetchPictures();
+    // The popups of a game decode their pictures on the picture worker once the fade is over, and
+    // their texts are made one a frame from then on, so that the frame a popup opens in does
+    // neither.
+    scheduleOnce([this](float) {
+        if (gamePopups().prefetch) gamePopups().prefetch();
+        vq::LayoutLoader::instance().prepareTextsEachFrame(*this);
     }, "prefetchPopups", kPrefetchPopupsAfter);
 }
 

@@ -19,10 +19,11 @@ struct GamePopups {
     // Whether the game over popup in `container` waits for a rewarded video's answer (its video
     // button was pressed and the player has not left it since).
     bool (*isWaitingForVideo)(const vq::Scene* container) = nullptr;
-    // Starts decoding the pictures of every popup a game may open (LayoutLoader::prefetch), so
-    // that the frame one opens in does not decode them. The gameplay scene calls it once the fade
-    // into the game is over.
-    void (*prefetchPictures)() = nullptr;
+    // Starts decoding the pictures of every popup a game may open (LayoutLoader::prefetch) and
+    // queues their texts (LayoutLoader::prefetchTexts), so that the frame one opens in neither
+    // decodes a picture nor opens a font at a new size. The gameplay scene calls it once the fade
+    // into the game is over, and then prepares one queued text a frame.
+    void (*prefetch)() = nullptr;
 };
 
 // Replaces the table every later gameplay scene uses. A maker left null opens nothing (logged).

@@ -22,11 +22,13 @@ void installInGamePopups() {
         const auto* over = dynamic_cast<const GameOver*>(container->children()[0]);
         return over && over->isWaitingForVideo();
     };
-    popups.prefetchPictures = [] {
+    popups.prefetch = [] {
         vq::LayoutLoader& loader = vq::LayoutLoader::instance();
         for (const char* popup : {GameOver::CLASS_NAME, PopupGamePause::CLASS_NAME, PopupQuitGame::CLASS_NAME,
-                                  PopupHighscore::CLASS_NAME})
+                                  PopupHighscore::CLASS_NAME}) {
             loader.prefetch(std::string(popup) + ".csb");
+            loader.prefetchTexts(std::string(popup) + ".csb");
+        }
     };
     setGamePopups(popups);
 }

@@ -36,13 +36,16 @@ std::vector<std::string> playPictures() {
 // (the selector, the gameplay scene, the tutorial) start decoding on the picture worker; a few
 // frames later the play pictures are taken into the cache. So neither a frame of the menu, the
 // selector's opening, the start of a game nor its first cut or miss decodes a picture itself.
+// Their texts are made one a frame from then on, so that their first drawing opens no font.
 constexpr float kTakePlayPicturesAfter = 0.5f;
 
 void prefetchWhatComesNext() {
     vq::TextureCache::instance().prefetch(playPictures());
     vq::LayoutLoader& loader = vq::LayoutLoader::instance();
-    for (const char* next : {KnifeSelector::CLASS_NAME, GamePlayScene::CLASS_NAME, UserExperience::CLASS_NAME})
+    for (const char* next : {KnifeSelector::CLASS_NAME, GamePlayScene::CLASS_NAME, UserExperience::CLASS_NAME}) {
         loader.prefetch(std::string(next) + ".csb");
+        loader.prefetchTexts(std::string(next) + ".csb");
+    }
 }
 
 void takePlayPictures() {
@@ -63,7 +66,10 @@ void MainMenu::onEnter() {
         vq::TextureCache::instance().add(
             Marvok::Config::getSpriteFromType(static_cast<core::KnifeType>(kind)));
     }
-    scheduleOnce([](float) { prefetchWhatComesNext(); }, "prefetchWhatComesNext", 0);
+    scheduleOnce([this](float) {
+        prefetchWhatComesNext();
+        vq::LayoutLoader::instance().prepareTextsEachFrame(*this);
+    }, "prefetchWhatComesNext", 0);
     scheduleOnce([](float) { takePlayPictures(); }, "takePlayPictures", kTakePlayPicturesAfter);
 }
 

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include "render/text_rasterizer.h"
 #include "render_fixtures.h"
+#include "vq/layout.h"
 #include "vq/texture.h"
 
 namespace vq::test {
@@ -121,6 +123,71 @@ TEST_F(LabelTest, ABrokenFontFileLogsOnceAndFallsBack) {
     ASSERT_EQ(logs.lines.size(), 1u);
     EXPECT_EQ(logs.lines[0].rfind("label: broken.ttf: cannot be opened", 0), 0u) << logs.lines[0];
     EXPECT_NE(l->texture(), nullptr);  // drawn with the default font
+}
+
+// A layout's texts queued and prepared one a call, before the layout is loaded: its labels and
+// button titles then open no font (the costly first use of a size), and each text is queued
+// once. The sizes are this test's own, so no other test has opened them.
+TEST_F(LabelTest, PreparedLayoutTextsLeaveTheLoadNoFontToOpen) {
+    TempDir dir;
+    dir.writeText("Popup.csb", R"({"format": "velquar-layout", "version": 1, "root": {"kind": "node", "children": [
+        {"kind": "label", "text": "Game Over", "font": "Comfortaa-Bold.ttf", "fontSize": 37},
+        {"kind": "label", "text": "Game Over", "font": "Comfortaa-Bold.ttf", "fontSize": 37},
+        {"kind": "label", "text": "Best 0123", "fontSize": 43, "outlineWidth": 2, "outlineColor": [9, 9, 9],
+         "align": "left", "wrapWidth": 90},
+        {"kind": "label", "text": "", "font": "Comfortaa-Regular.ttf", "fontSize": 29},
+        {"kind": "button", "text": "Play again", "font": "Comfortaa-Regular.ttf", "fontSize": 17},
+        {"kind": "button", "fontSize": 53}]}})");
+    LayoutLoader& loader = LayoutLoader::instance();
+    const detail::TextRasterizer& raster = detail::textRasterizer();
+    LogCapture logs;
+    const std::size_t before = raster.fontsOpened();
+    loader.prefetchTexts("Popup.csb");
+    EXPECT_EQ(raster.fontsOpened(), before) << "queueing opens nothing";
+    // The repeated label once; the button without a title not at all.
+    ASSERT_EQ(loader.textsQueued(), 4u);
+    int prepared = 0;
+    while (loader.prepareNextText()) {
+        ++prepared;
+        EXPECT_EQ(loader.textsQueued(), 4u - prepared);
+    }
+    EXPECT_EQ(prepared, 4);
+    // Bold 37, the default (bold) 43 with and without its outline, regular 29 and 17.
+    EXPECT_EQ(raster.fontsOpened(), before + 5);
+
+    Node* root = loader.load("Popup.csb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(raster.fontsOpened(), before + 5) << "the load opened a font the preparing left out";
+    auto* outlined = dynamic_cast<Label*>(root->children()[2]);
+    ASSERT_NE(outlined, nullptr);
+    EXPECT_NE(outlined->texture(), nullptr);
+    loader.prefetchTexts("Popup.csb");
+    EXPECT_EQ(loader.textsQueued(), 0u) << "prepared texts are not queued again";
+    EXPECT_TRUE(logs.lines.empty());
+}
+
+// Preparing with a font that is missing or broken logs nothing; the label made later reports it
+// in the same words as without the preparing.
+TEST_F(LabelTest, PreparingWithAnUnusableFontLeavesTheReportToTheLabel) {
+    TempDir dir;
+    dir.writeText("cracked.ttf", "not a font either");
+    const struct {
+        const char* font;
+        const char* line;
+    } cases[] = {
+        {"absent.ttf", "label: absent.ttf: not found"},
+        {"cracked.ttf", "label: cracked.ttf: cannot be opened ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        LogCapture logs;
+        Label::prepare("Hi", c.font, 21);
+        EXPECT_TRUE(logs.lines.empty());
+        Label* l = Label::create("Hi", c.font, 21);
+        ASSERT_EQ(logs.lines.size(), 1u);
+        EXPECT_EQ(logs.lines[0].rfind(c.line, 0), 0u) << logs.lines[0];
+        EXPECT_NE(l->texture(), nullptr);  // drawn with the default font
+    }
 }
 
 TEST_F(LabelTest, WithNoFontAtAllTheSizeIsEstimatedAndNothingDrawn) {

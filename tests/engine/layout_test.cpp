@@ -652,7 +652,9 @@ TEST_F(LayoutLoad, MissingOrBrokenFileGivesOneLineAndNull) {
         SCOPED_TRACE(c.file);
         LogCapture log;
         LayoutLoader::instance().prefetch(c.file);  // leaves it all to the load, without a word
+        LayoutLoader::instance().prefetchTexts(c.file);
         EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(LayoutLoader::instance().textsQueued(), 0u);
         EXPECT_EQ(LayoutLoader::instance().load(c.file), nullptr);
         EXPECT_EQ(log.of("layout"), std::vector<std::string>{c.line});
     }

@@ -2,6 +2,7 @@
 // The text is rasterised again only when text, font or size change, not every frame.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "vq/base.h"
@@ -41,6 +42,17 @@ public:
 
     // The default font when a label names none (set by the game or tools, e.g. "fonts/x.ttf").
     static void setDefaultFont(const std::string& font);
+
+    // What a label of this text and style would make first (its font opened at the size, with
+    // and without the outline, and the text's glyphs hinted and rasterised), made now and the
+    // picture dropped, so that such a label made later finds it done. The result of that label
+    // is the same either way. Logs nothing: a font that cannot be found is left to the label.
+    static void prepare(const std::string& text, const std::string& font, float size,
+                        TextAlign align = TextAlign::Center, float wrapWidth = 0,
+                        Color3B outlineColor = Color3B::black(), int outline = 0);
+    // How many fonts (file, size, outline) labels have opened in this process, failures included;
+    // each is opened once, at its first use, which is what a first text at a new size costs.
+    static std::size_t fontsOpened();
 
     void draw(Canvas& canvas, const Affine& world, float opacity) override;
 

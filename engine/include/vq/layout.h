@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,18 @@ public:
     // say, finds them done. Logs nothing: a file that is missing or broken is left to load(),
     // which logs and builds exactly what it would have without this.
     void prefetch(const std::string& file);
+    // Queues the texts of layout `file`'s labels and buttons, each with the font, size and style
+    // it is drawn in, for prepareNextText(): a text's first drawing at a new font size opens the
+    // font at that size and hints every glyph, which costs a popup's opening frame milliseconds
+    // where its layout's nodes cost well under one. A text already queued or prepared is not
+    // queued again. Logs nothing, as prefetch().
+    void prefetchTexts(const std::string& file);
+    // Prepares the oldest queued text (Label::prepare), one a call, so that a caller can spread
+    // them over frames. False if none was queued.
+    bool prepareNextText();
+    std::size_t textsQueued() const { return texts_.size() - nextText_; }
+    // Has `owner` prepare one queued text a frame while it runs, until none is left.
+    void prepareTextsEachFrame(Node& owner);
     // How many files load() has read (a frame-time log names the frames that read one).
     std::uint64_t loads() const { return loads_; }
     // Parses only; false after logging the problem.
@@ -124,6 +137,20 @@ private:
     std::map<std::string, ReaderFactory> readers_;
     std::string building_;
     std::uint64_t loads_ = 0;
+    // Texts queued by prefetchTexts, prepared from nextText_ on; `textsSeen_` holds every one
+    // ever queued.
+    struct Text {
+        std::string text, font;
+        float size;
+        TextAlign align;
+        float wrapWidth;
+        Color3B outlineColor;
+        int outline;
+        bool operator<(const Text& o) const;
+    };
+    std::vector<Text> texts_;
+    std::size_t nextText_ = 0;
+    std::set<Text> textsSeen_;
 };
 
 }  // namespace vq

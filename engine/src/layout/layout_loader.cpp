@@ -3,6 +3,8 @@
 #include "vq/layout.h"
 
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include "layout/layout_parse.h"
 #include "vq/button.h"
@@ -29,6 +31,17 @@ void prefetchPictures(const NodeDesc& root) {
     std::vector<std::string> pictures;
     collectPictures(root, pictures);
     TextureCache::instance().prefetch(pictures);
+}
+
+// Every label's and button title's text of the tree, in the style it is drawn in, in the order the
+// build makes them.
+template <class Add>
+void collectTexts(const NodeDesc& d, Add&& add) {
+    if (d.kind == "label") add(d.text, d.font, d.fontSize, d.align, d.wrapWidth, d.outlineColor, d.outlineWidth);
+    // A button's title: a label of the button's text, centred, unwrapped, without an outline.
+    if (d.kind == "button" && !d.text.empty())
+        add(d.text, d.font, d.fontSize, TextAlign::Center, 0.0f, Color3B::black(), 0);
+    for (const NodeDesc& child : d.children) collectTexts(child, add);
 }
 
 std::uint8_t modulate(std::uint8_t a, std::uint8_t b) {
@@ -182,6 +195,46 @@ void LayoutLoader::prefetch(const std::string& file) {
         !detail::parseLayout(text, root, path, problem))
         return;
     prefetchPictures(root);
+}
+
+bool LayoutLoader::Text::operator<(const Text& o) const {
+    const auto key = [](const Text& t) {
+        return std::make_tuple(std::cref(t.text), std::cref(t.font), t.size, static_cast<int>(t.align), t.wrapWidth,
+                               t.outlineColor.r, t.outlineColor.g, t.outlineColor.b, t.outline);
+    };
+    return key(*this) < key(o);
+}
+
+void LayoutLoader::prefetchTexts(const std::string& file) {
+    std::string text, path, problem;
+    NodeDesc root;
+    if (!FileUtils::instance().readText(file, text, &problem, kMaxFileBytes) ||
+        !detail::parseLayout(text, root, path, problem))
+        return;
+    collectTexts(root, [this](const std::string& words, const std::string& font, float size, TextAlign align,
+                              float wrap, Color3B outlineColor, int outline) {
+        // The outline's colour does not change the glyphs made.
+        Text t{words, font, size, align, wrap, outline > 0 ? outlineColor : Color3B::black(), outline};
+        if (textsSeen_.insert(t).second) texts_.push_back(std::move(t));
+    });
+}
+
+bool LayoutLoader::prepareNextText() {
+    if (nextText_ == texts_.size()) return false;
+    const Text& t = texts_[nextText_++];
+    Label::prepare(t.text, t.font, t.size, t.align, t.wrapWidth, t.outlineColor, t.outline);
+    if (nextText_ == texts_.size()) {
+        texts_.clear();
+        nextText_ = 0;
+    }
+    return true;
+}
+
+void LayoutLoader::prepareTextsEachFrame(Node& owner) {
+    static const std::string kKey = "prepareTexts";
+    owner.schedule([this, &owner](float) {
+        if (!prepareNextText()) owner.unschedule(kKey);
+    }, kKey, 0);
 }
 
 void LayoutLoader::applyProperties(Node* node, const NodeDesc& desc) {

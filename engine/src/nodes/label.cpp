@@ -49,6 +49,44 @@ Size estimateSize(const std::string& text, float size) {
     return Size(std::ceil(0.55f * size * longest), std::ceil(1.25f * size * lines));
 }
 
+// The font to draw with: `font`, else the default; a missing or unusable one is logged (if `report`)
+// and the default stands in. Empty if there is none.
+std::string fontFor(const std::string& font, int pixelSize, bool report) {
+    detail::TextRasterizer& raster = detail::textRasterizer();
+    const std::string& fallback = defaultFont();
+    const std::string* candidates[2] = {font.empty() ? &fallback : &font, &fallback};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& name = *candidates[i];
+        if (name.empty() || (i == 1 && name == *candidates[0])) continue;
+        const std::string path = FileUtils::instance().fullPathFor(name);
+        if (path.empty()) {
+            if (report) logFontOnce(name, FileUtils::instance().missingReason(name));
+            continue;
+        }
+        std::string error;
+        if (!raster.openFont(path, pixelSize, error)) {
+            if (report) logFontOnce(name, error);
+            continue;
+        }
+        return path;
+    }
+    return {};
+}
+
+int pixelSizeOf(float size) { return std::max(1, static_cast<int>(std::lround(size))); }
+
+detail::TextStyle styleOf(std::string path, int pixelSize, TextAlign align, float wrap,
+                          Color3B outlineColor, int outline) {
+    detail::TextStyle style;
+    style.fontPath = std::move(path);
+    style.pixelSize = pixelSize;
+    style.align = align;
+    style.wrapWidth = static_cast<int>(std::lround(wrap));
+    style.outlineColor = outlineColor;
+    style.outline = outline;
+    return style;
+}
+
 }  // namespace
 
 Label* Label::create(const std::string& text, const std::string& font, float size) {
@@ -104,41 +142,30 @@ void Label::setOutline(Color3B color, int width) {
 
 void Label::setDefaultFont(const std::string& font) { defaultFont() = font; }
 
-// The font to draw with: the label's own, else the default; a missing or unusable one is logged
-// and the default stands in. Empty if there is none.
-std::string Label::resolveFont(int pixelSize) const {
-    detail::TextRasterizer& raster = detail::textRasterizer();
-    const std::string& fallback = defaultFont();
-    const std::string* candidates[2] = {font_.empty() ? &fallback : &font_, &fallback};
-    for (int i = 0; i < 2; ++i) {
-        const std::string& name = *candidates[i];
-        if (name.empty() || (i == 1 && name == *candidates[0])) continue;
-        const std::string path = FileUtils::instance().fullPathFor(name);
-        if (path.empty()) {
-            logFontOnce(name, FileUtils::instance().missingReason(name));
-            continue;
-        }
-        std::string error;
-        if (!raster.openFont(path, pixelSize, error)) {
-            logFontOnce(name, error);
-            continue;
-        }
-        return path;
-    }
-    return {};
+std::string Label::resolveFont(int pixelSize) const { return fontFor(font_, pixelSize, true); }
+
+std::size_t Label::fontsOpened() { return detail::textRasterizer().fontsOpened(); }
+
+void Label::prepare(const std::string& text, const std::string& font, float size, TextAlign align,
+                    float wrapWidth, Color3B outlineColor, int outline) {
+    // A text the label would cut is cut with a log line there; the layouts' texts are within.
+    if (text.size() > kMaxTextBytes) return;
+    const int pixelSize = pixelSizeOf(size > 0 ? size : 1);
+    // A font the label would not find, or could not open, is the label's to report.
+    std::string path = fontFor(font, pixelSize, false);
+    if (path.empty()) return;
+    const detail::TextStyle style = styleOf(std::move(path), pixelSize, align, wrapWidth > 0 ? wrapWidth : 0,
+                                            outlineColor, outline > 0 ? outline : 0);
+    detail::TextImage image;
+    std::string error;
+    (void)detail::textRasterizer().render(text, style, image, error);
 }
 
 void Label::rebuild() {
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(size_)));
-    detail::TextStyle style;
+    const int pixelSize = pixelSizeOf(size_);
     if (found_.path.empty() || found_.pixelSize != pixelSize || found_.font != font_ || found_.fallback != defaultFont())
         found_ = FoundFont{font_, defaultFont(), resolveFont(pixelSize), pixelSize};
-    style.fontPath = found_.path;
-    style.pixelSize = pixelSize;
-    style.align = align_;
-    style.wrapWidth = static_cast<int>(std::lround(wrap_));
-    style.outlineColor = outlineColor_;
-    style.outline = outline_;
+    const detail::TextStyle style = styleOf(found_.path, pixelSize, align_, wrap_, outlineColor_, outline_);
 
     detail::TextImage image;
     std::string error;

@@ -2,6 +2,7 @@
 // provides the one implementation (backends/sdl/sdl_text.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     // an image of width 0 and the line height.
     virtual bool render(const std::string& text, const TextStyle& style, TextImage& out,
                         std::string& error) = 0;
+    // How many fonts (file, size, outline) have been opened so far, failures included: each is
+    // opened once, and its first use at a size is what costs (the size's hinting set up, every
+    // glyph hinted and rasterised).
+    virtual std::size_t fontsOpened() const = 0;
 };
 
 // The backend's rasteriser (created on first use, lives until the process ends).

@@ -282,6 +282,18 @@ TEST_F(GamePlaySceneTest, GameOverStoresTheScoreSubmitsTheTotalAndBlocksInput) {
     EXPECT_EQ(data().getKnifeMissCount(), 1);
 }
 
+// A second into the game the popups' texts are made, one a frame, so that the game over and
+// highscore popups open no font at a new size in the frame they open in.
+TEST_F(GamePlaySceneTest, ThePopupsOpenNoFontOnceTheGameHasRunAWhile) {
+    ASSERT_NE(start(kTapping), nullptr);
+    step(2 * 60);
+    const std::size_t fonts = vq::Label::fontsOpened();
+    missInTappingGame();
+    core::EventUtils::dispatchEvent(Events::ON_SHOW_HIGHSCORE);
+    ASSERT_NE(scene->getHighscorePopup(), nullptr);
+    EXPECT_EQ(vq::Label::fontsOpened(), fonts);
+}
+
 TEST_F(GamePlaySceneTest, TheHighscoreEventOpensTheHighscorePopupAboveTheGameOverPopup) {
     ASSERT_NE(start(kTapping), nullptr);
     missInTappingGame();

@@ -131,18 +131,29 @@ private:
         const Key key{path, size, outline};
         auto it = fonts_.find(key);
         if (it != fonts_.end()) {
-            if (!it->second) error = "cannot be opened";
-            return it->second;
+            if (!it->second.font) error = it->second.error;
+            return it->second.font;
         }
         TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-        if (!f) error = std::string("cannot be opened (") + TTF_GetError() + ")";
+        std::string failure;
+        if (!f) failure = error = std::string("cannot be opened (") + TTF_GetError() + ")";
         if (f && outline > 0) TTF_SetFontOutline(f, outline);
-        fonts_.emplace(key, f);  // a failure is remembered too: no retry per frame
+        // A failure is remembered too, with its reason (whoever asks first gets the same words):
+        // no retry per frame.
+        fonts_.emplace(key, Opened{f, std::move(failure)});
         return f;
     }
 
+public:
+    std::size_t fontsOpened() const override { return fonts_.size(); }
+
+private:
     using Key = std::tuple<std::string, int, int>;  // file, size, outline
-    std::map<Key, TTF_Font*> fonts_;
+    struct Opened {
+        TTF_Font* font;
+        std::string error;  // why it could not be opened (font null)
+    };
+    std::map<Key, Opened> fonts_;
 };
 
 }  // namespace
