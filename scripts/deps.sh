@@ -21,6 +21,8 @@ test_packages=(
   locales
   # Android's packaging tools and framework resources check the app's APK (tests/android/).
   aapt zipalign apksigner android-framework-res
+  # <android/log.h>, for the compile of the code under __ANDROID__ (tests/engine/android_paths/).
+  android-liblog-dev
 )
 # The ARM64 build: Debian's cross compiler, qemu-user to run its programs, and the ARM64
 # libraries (multiarch, beside the amd64 ones). The ARM64 JVM runs the JNI suites under emulation.

@@ -1,0 +1,68 @@
+# The code a phone build compiles and this machine does not (what stands under __ANDROID__) is
+# compiled here at least for its syntax and types: every source of the build that names
+# __ANDROID__ is compiled again with its own command, -fsyntax-only, and the Android macros at the
+# app's minimum API level and at 26 (where pthread_getname_np arrives), with Debian's Android
+# headers (android-liblog-dev) for <android/log.h>. The C library stays this machine's: Bionic's
+# own headers and the NDK's link are checked by an NDK build only (docs/android.md).
+# Run as: cmake -DVQ_COMMANDS=<compile_commands.json> -DVQ_IMPORTS=<bionic-imports.txt> -P check.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(input VQ_COMMANDS VQ_IMPORTS)
+  if(NOT EXISTS "${${input}}")
+    message(FATAL_ERROR "android paths: no file '${${input}}' (${input})")
+  endif()
+endforeach()
+file(STRINGS "${VQ_IMPORTS}" min_line REGEX "^minSdk [0-9]+$")
+string(REGEX REPLACE "^minSdk " "" min_sdk "${min_line}")
+if(NOT min_sdk MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "android paths: ${VQ_IMPORTS} names no 'minSdk N'")
+endif()
+
+file(READ "${VQ_COMMANDS}" json)
+string(JSON count LENGTH "${json}")
+math(EXPR last "${count} - 1")
+set(seen "")
+set(failed "")
+foreach(i RANGE ${last})
+  string(JSON file GET "${json}" ${i} file)
+  if(file IN_LIST seen OR NOT file MATCHES "/engine/src/|/game/")
+    continue()
+  endif()
+  file(STRINGS "${file}" android REGEX "__ANDROID__")
+  if(NOT android)
+    continue()
+  endif()
+  list(APPEND seen "${file}")
+  string(JSON command GET "${json}" ${i} command)
+  string(JSON directory GET "${json}" ${i} directory)
+  separate_arguments(words UNIX_COMMAND "${command}")
+  # The same command without its outputs: no object, no dependency file.
+  set(args "")
+  set(skip FALSE)
+  foreach(word IN LISTS words)
+    if(skip)
+      set(skip FALSE)
+    elseif(word STREQUAL "-o" OR word STREQUAL "-MF" OR word STREQUAL "-MT")
+      set(skip TRUE)
+    elseif(NOT word STREQUAL "-c" AND NOT word STREQUAL "-MD" AND NOT word STREQUAL "${file}")
+      list(APPEND args "${word}")
+    endif()
+  endforeach()
+  foreach(level ${min_sdk} 26)
+    execute_process(COMMAND ${args} -fsyntax-only -D__ANDROID__ -D__ANDROID_API__=${level}
+                            -isystem /usr/include/android "${file}"
+                    WORKING_DIRECTORY "${directory}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      list(APPEND failed "${file} at API ${level}:\n${errors}")
+    endif()
+  endforeach()
+endforeach()
+
+if(failed)
+  list(JOIN failed "\n" text)
+  message(FATAL_ERROR "android paths: the phone's code does not compile:\n${text}")
+endif()
+if(NOT seen)
+  message(FATAL_ERROR "android paths: no source in ${VQ_COMMANDS} names __ANDROID__")
+endif()
+list(LENGTH seen n)
+message(STATUS "android paths: ${n} sources compile with __ANDROID__ at API ${min_sdk} and 26")
