@@ -427,8 +427,7 @@ TEST_F(ActionTest, ManyNodesStartAndStopActionsInAnyOrder) {
 }
 
 
-// The engine steps its own classes directly and takes a shortcut through repeats and sequences
-// (src/action/action_steps.h). A twin of every tree, made of the same classes through
+// The engine steps its own classes directly (src/action/action_steps.h). A twin of every tree, made of the same classes through
 // makeAutoreleased instead of create(), carries no mark and is stepped through the virtual
 // functions only, as a class of the game's would be: both must give the same numbers to the bit.
 struct Maker {
@@ -527,8 +526,7 @@ TEST_F(ActionTwins, TheEnginesOwnActionsStepLikeTheVirtualOnesToTheBit) {
 }
 
 // Changes made from outside between frames (restarting or jumping a sequence inside a running
-// repeat, stopping a running action's inner action, restarting the repeat) leave no stale
-// shortcut behind.
+// repeat, stopping a running action's inner action, restarting the repeat) act alike on both.
 TEST_F(ActionTwins, ChangesFromOutsideTakeEffectLikeOnTheVirtualOnes) {
     for (Twin* t : {&marked, &plain}) t->nodes[0]->setPosition({7, 7});
     runTo(37);

@@ -78,11 +78,6 @@ protected:
     float duration_ = 0;
     float overshoot_ = 0;
     double elapsed_ = 0;
-
-private:
-    // The running action whose steps may come straight here while the compounds between keep
-    // this as their current action (the action manager's shortcut; see ActionSteps).
-    const Action* steadyFor_ = nullptr;
 };
 
 class MoveTo : public FiniteTimeAction {

@@ -16,7 +16,7 @@ void ActionManager::add(Action* action, Node* target, std::uint64_t frame) {
     }
     action->retain();
     action->entry_ = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{action, target, nullptr, frame, false});
+    entries_.push_back(Entry{action, target, frame, false});
     ++target->actionCount_;
     action->nextOnTarget_ = nullptr;
     (target->lastAction_ ? target->lastAction_->nextOnTarget_ : target->firstAction_) = action;
@@ -89,28 +89,14 @@ void ActionManager::step(float dt, std::uint64_t frame) {
         if (!action || entries_[i].addedFrame >= frame) continue;
         Node* target = entries_[i].target;
         if (!target->isRunning()) continue;  // off stage: waits, keeps its progress
-        FiniteTimeAction* leaf = entries_[i].leaf;
-        const bool steady = leaf && ActionSteps::steady(action, leaf, dt);
-        if (steady && ActionSteps::onlySetsTransform(leaf)) {
-            // Runs no code but the engine's setter: nothing can stop the action or free the node.
-            ActionSteps::stepSteadyTransform(leaf, dt);
-            continue;
-        }
         stepped_ = action;
         target->retain();
         if (!entries_[i].started) {
             entries_[i].started = true;
             action->startWithTarget(target);
         }
-        if (steady) {
-            ActionSteps::stepInterval(leaf, dt);
-        } else {
-            ActionSteps::step(action, dt);
-            if (entries_[i].action == action) {
-                if (ActionSteps::done(action)) removeAt(i);
-                else entries_[i].leaf = ActionSteps::currentLeaf(action);
-            }
-        }
+        ActionSteps::step(action, dt);
+        if (entries_[i].action == action && ActionSteps::done(action)) removeAt(i);
         target->release();
         stepped_ = nullptr;
         if (releaseStepped_) {

@@ -18,7 +18,6 @@
 
 namespace vq {
 class Action;
-class FiniteTimeAction;
 class Node;
 }  // namespace vq
 
@@ -44,7 +43,6 @@ private:
     struct Entry {
         Action* action;  // null once removed (compacted after the step)
         Node* target;
-        FiniteTimeAction* leaf;  // where the next step may go straight (ActionSteps::steady)
         std::uint64_t addedFrame;
         bool started;
     };

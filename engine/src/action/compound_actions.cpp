@@ -4,8 +4,7 @@
 // actions or removed the node): stop() clears target_, and then nothing more runs.
 //
 // update(t) is only used when a compound sits inside an easing; it maps the eased progress onto
-// the children by time. A sequence or repeat keeps no time of its own (its children do), so a
-// step that only reaches one child may skip it (ActionSteps::steady).
+// the children by time. A sequence or repeat keeps no time of its own (its children do).
 #include <algorithm>
 #include <cmath>
 
@@ -35,49 +34,6 @@ void ActionSteps::step(Action* action, float dt) {
     }
 }
 
-template <class Leaf>
-void ActionSteps::followPath(Action* a, Leaf leaf) {
-    for (;;) {
-        switch (a->shape_) {
-            case Shape::Other: return;
-            case Shape::RepeatForever: {
-                auto* r = static_cast<RepeatForever*>(a);
-                if (!r->target_) return;
-                a = r->inner_.get();
-                break;
-            }
-            case Shape::Sequence: {
-                auto* s = static_cast<Sequence*>(a);
-                if (s->finished_ || !s->target_ || s->current_ >= s->actions_.size()) return;
-                a = s->actions_[s->current_].get();
-                break;
-            }
-            case Shape::Repeat: {
-                auto* r = static_cast<Repeat*>(a);
-                if (r->finished_ || !r->target_ || r->done_ >= r->times_) return;
-                a = r->inner_.get();
-                break;
-            }
-            case Shape::Interval:
-            case Shape::Move:
-            case Shape::RotateBy: leaf(static_cast<FiniteTimeAction*>(a)); return;
-        }
-    }
-}
-
-FiniteTimeAction* ActionSteps::currentLeaf(Action* running) {
-    FiniteTimeAction* found = nullptr;
-    followPath(running, [&](FiniteTimeAction* leaf) {
-        leaf->steadyFor_ = running;
-        found = leaf;
-    });
-    return found;
-}
-
-void ActionSteps::leavePath(Action* action) {
-    followPath(action, [](FiniteTimeAction* leaf) { leaf->steadyFor_ = nullptr; });
-}
-
 }  // namespace detail
 
 // --- Sequence ---
@@ -99,13 +55,11 @@ bool Sequence::init(std::initializer_list<FiniteTimeAction*> actions) {
 
 void Sequence::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
-    if (current_ < actions_.size()) ActionSteps::leavePath(actions_[current_].get());
     current_ = 0;
     if (!actions_.empty()) actions_[0]->startWithTarget(target);
 }
 
 void Sequence::stop() {
-    if (current_ < actions_.size()) ActionSteps::leavePath(actions_[current_].get());
     if (current_ < actions_.size() && !actions_[current_]->isDone()) actions_[current_]->stop();
     FiniteTimeAction::stop();
 }
@@ -139,7 +93,6 @@ void Sequence::update(float t) {
             if (at < begin) return;
             actions_[current_]->update(1);
             if (!target_) return;
-            ActionSteps::leavePath(actions_[current_].get());
             current_ = i;
             a->startWithTarget(target_);
         }
@@ -230,7 +183,6 @@ void Repeat::startWithTarget(Node* target) {
 }
 
 void Repeat::stop() {
-    ActionSteps::leavePath(inner_.get());
     if (done_ < times_ && !inner_->isDone()) inner_->stop();
     FiniteTimeAction::stop();
 }
@@ -254,7 +206,6 @@ bool Repeat::isDone() const { return finished_; }
 
 void Repeat::update(float t) {
     if (!target_ || times_ == 0) return;
-    ActionSteps::leavePath(inner_.get());  // the rounds may move on
     const double at = double(t) * times_;
     const unsigned whole = t == 1 ? times_ : unsigned(std::max(0.0, std::floor(at)));
     while (done_ < whole && done_ < times_) {
@@ -283,7 +234,6 @@ void RepeatForever::startWithTarget(Node* target) {
 }
 
 void RepeatForever::stop() {
-    ActionSteps::leavePath(inner_.get());
     inner_->stop();
     Action::stop();
 }
