@@ -44,6 +44,13 @@ void collectTexts(const NodeDesc& d, Add&& add) {
     for (const NodeDesc& child : d.children) collectTexts(child, add);
 }
 
+// A layout read ahead of its load: a missing or broken file is left for the load to report.
+bool readQuietly(const std::string& file, NodeDesc& root) {
+    std::string text, path, problem;
+    return FileUtils::instance().readText(file, text, &problem, LayoutLoader::kMaxFileBytes) &&
+           detail::parseLayout(text, root, path, problem);
+}
+
 std::uint8_t modulate(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a * b + 127) / 255);
 }
@@ -189,12 +196,8 @@ Node* LayoutLoader::load(const std::string& file) {
 }
 
 void LayoutLoader::prefetch(const std::string& file) {
-    std::string text, path, problem;
     NodeDesc root;
-    if (!FileUtils::instance().readText(file, text, &problem, kMaxFileBytes) ||
-        !detail::parseLayout(text, root, path, problem))
-        return;
-    prefetchPictures(root);
+    if (readQuietly(file, root)) prefetchPictures(root);
 }
 
 bool LayoutLoader::Text::operator<(const Text& o) const {
@@ -206,11 +209,8 @@ bool LayoutLoader::Text::operator<(const Text& o) const {
 }
 
 void LayoutLoader::prefetchTexts(const std::string& file) {
-    std::string text, path, problem;
     NodeDesc root;
-    if (!FileUtils::instance().readText(file, text, &problem, kMaxFileBytes) ||
-        !detail::parseLayout(text, root, path, problem))
-        return;
+    if (!readQuietly(file, root)) return;
     collectTexts(root, [this](const std::string& words, const std::string& font, float size, TextAlign align,
                               float wrap, Color3B outlineColor, int outline) {
         // The outline's colour does not change the glyphs made.
